@@ -1,0 +1,34 @@
+# The two commands of the README, and a few more. CMake does the building.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all build demo test bench pictures install clean
+
+all: build
+
+build:
+	@scripts/deps.sh build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target wminstall wmrelease
+
+demo:
+	@scripts/deps.sh demo
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target wminstall wmrelease
+	scripts/demo.sh $(BUILD)
+
+test:
+	@scripts/deps.sh test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/deps.sh bench
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,44 @@
+// The installer driver: the state the screens share, the settings file, the
+// disk-space rule, cancellation and the main sequence.
+#pragma once
+
+#include "driver/types.h"
+
+namespace wm {
+
+// ---- Shared state (lives for the whole run) -------------------------------
+extern Text SourceDir;
+extern Text InstallDir;
+extern uint8_t InstallState;   // '0' new installation, '1' upgrade
+extern int16_t ReleaseHandle;  // or the DOS error code negated
+extern int32_t ProgramSize;
+extern int32_t FreedSpace;
+extern int32_t TotalBytes;
+extern int32_t RemainingBytes;
+
+constexpr int kFreedNameCount = 9;
+extern const char* const FreedNames[kFreedNameCount];
+
+constexpr uint8_t kExitFatal = 200;
+constexpr uint8_t kExitDone = 0;
+
+// Resets every piece of driver and payload state to its start value, so a
+// test can run the installer more than once in one process.
+void ResetInstallerState();
+
+// The whole run: the kit's start-up, then the main sequence. Does not return.
+[[noreturn]] void RunInstaller();
+
+void LoadSettings();
+void SaveSettings();
+[[noreturn]] void CancelInstall();
+void AddFreedSize(const Text& name);
+void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
+void CheckDiskSpace(bool clearFirst);
+// The size a find-first (attribute 20h) on the program's own path reports,
+// or -1 when the search finds nothing.
+int32_t SearchProgramSize();
+// Writes the text and a line end on the console and ends with exit code 200.
+[[noreturn]] void FatalLine(const char* message);
+
+}  // namespace wm

@@ -1,0 +1,75 @@
+#include "driver/types.h"
+
+namespace wm {
+
+size_t CStrLen(const char* z) {
+    size_t n = 0;
+    while (z[n] != 0) ++n;
+    return n;
+}
+
+void CopyBytes(void* dst, const void* src, size_t n) {
+    auto* d = static_cast<uint8_t*>(dst);
+    auto* s = static_cast<const uint8_t*>(src);
+    if (d < s) {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    } else {
+        for (size_t i = n; i > 0; --i) d[i - 1] = s[i - 1];
+    }
+}
+
+void FillBytes(void* dst, uint8_t value, size_t n) {
+    auto* d = static_cast<uint8_t*>(dst);
+    for (size_t i = 0; i < n; ++i) d[i] = value;
+}
+
+Text MakeText(const char* z) {
+    Text t;
+    Append(t, z);
+    return t;
+}
+
+void AppendChar(Text& t, uint8_t c) {
+    if (t.len < 255) t.ch[t.len++] = c;
+}
+
+void Append(Text& t, const Text& more) {
+    for (uint8_t i = 0; i < more.len; ++i) AppendChar(t, more.ch[i]);
+}
+
+void Append(Text& t, const char* z) {
+    for (; *z != 0; ++z) AppendChar(t, uint8_t(*z));
+}
+
+void AppendDecimal(Text& t, uint32_t value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) AppendChar(t, uint8_t(digits[--n]));
+}
+
+bool Equal(const Text& a, const Text& b) {
+    if (a.len != b.len) return false;
+    for (uint8_t i = 0; i < a.len; ++i)
+        if (a.ch[i] != b.ch[i]) return false;
+    return true;
+}
+
+bool Equal(const Text& a, const char* z) { return Equal(a, MakeText(z)); }
+
+Text Left(const Text& t, uint8_t n) {
+    Text r;
+    r.len = n < t.len ? n : t.len;
+    CopyBytes(r.ch, t.ch, r.len);
+    return r;
+}
+
+void ToAsciiz(const Text& t, char (&out)[256]) {
+    CopyBytes(out, t.ch, t.len);
+    out[t.len] = 0;
+}
+
+}  // namespace wm

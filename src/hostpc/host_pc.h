@@ -1,0 +1,84 @@
+// The host PC: the installer's machine on a POSIX system. Its DOS side maps
+// drives and paths onto the host file system and runs programs
+// (host_dos.cpp); its terminal side presents video memory on the controlling
+// terminal and decodes keys into the BIOS keyboard ring (host_terminal.cpp).
+// The host PC uses the C library and POSIX only: no C++ runtime, no heap
+// through new.
+#pragma once
+
+#include "pc/pc.h"
+
+namespace wm::host {
+
+class HostPc final : public wm::Pc {
+public:
+    // ---- DOS side (host_dos.cpp) ----
+    uint8_t DosSelectDrive(uint8_t drive) override;
+    uint8_t DosCurrentDrive() override;
+    bool DosFreeSpace(uint8_t drive, wm::DiskFree& out) override;
+    int16_t DosMakeDir(const char* path) override;
+    int16_t DosChangeDir(const char* path) override;
+    int16_t DosCreate(const char* path, uint8_t attr) override;
+    int16_t DosOpen(const char* path, uint8_t mode) override;
+    int16_t DosClose(int16_t handle) override;
+    int32_t DosRead(int16_t handle, uint16_t count, void* buf) override;
+    int32_t DosWrite(int16_t handle, uint16_t count, const void* buf) override;
+    int16_t DosDelete(const char* path) override;
+    int32_t DosSeek(int16_t handle, int32_t offset, uint8_t method) override;
+    int16_t DosGetAttr(const char* path) override;
+    int16_t DosSetAttr(const char* path, uint8_t attr) override;
+    int16_t DosCurrentDir(uint8_t drive, char (&out)[256]) override;
+    int16_t DosExec(const char* program, const char* tail) override;
+    int16_t DosFindFirst(const char* pattern, uint8_t attr, wm::FindData& dta) override;
+    int16_t DosFindNext(wm::FindData& dta) override;
+    int16_t DosRename(const char* from, const char* to) override;
+    int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    const uint8_t* CommandTail(uint8_t& length) override;
+    const char* ProgramPath() override;
+    const char* GetEnv(const char* name) override;
+
+    // ---- Terminal side (host_terminal.cpp) ----
+    uint8_t DosReadKey() override;
+    uint16_t BiosEquipment() override;
+    uint8_t BiosVideoMode() override;
+    void BiosSetCursorShape(uint16_t shape) override;
+    void BiosSetCursorPos(uint8_t row, uint8_t col) override;
+    void BiosGetCursorPos(uint8_t& row, uint8_t& col) override;
+    void BiosTeletype(uint8_t ch) override;
+    void BiosSetBorder(uint8_t colour) override;
+    bool BiosKeyWaiting() override;
+    uint8_t* BiosDataArea() override { return bda_; }
+    uint8_t* VideoMemory(uint16_t) override { return video_; }
+
+    // ---- Exit (host_pc.cpp) ----
+    [[noreturn]] void DosExit(uint8_t code) override;
+
+    // ---- Between the two sides ----
+    // DOS side: drives, current directories, command tail, program path and
+    // environment from the arguments and the process environment.
+    void StartDos(int argc, char** argv);
+    // Terminal side: opens the controlling terminal (or keys from standard
+    // input when it is no terminal), installs the restoring signal handlers.
+    void StartTerminal();
+    // Terminal side: sends the changed cells now (before a child runs).
+    void PresentNow();
+    // Terminal side: presents when enough time has passed since the last
+    // presentation; the DOS side calls it on file operations so a progress
+    // bar visibly grows.
+    void PresentSometimes();
+    // Terminal side: final presentation, cursor left where the kit's cursor
+    // stands, modes, colours and cursor restored. Safe to call twice.
+    void RestoreTerminal();
+    // DOS side: after the terminal is restored, offers the keys left in the
+    // BIOS ring to the user's shell (see host_dos.cpp).
+    void OfferTypeAhead();
+
+private:
+    uint8_t bda_[wm::kBdaSize] = {};
+    uint8_t video_[wm::kVideoBytes] = {};
+};
+
+// Builds the host PC from the process's arguments and runs the installer.
+[[noreturn]] void RunOnHost(int argc, char** argv);
+
+}  // namespace wm::host

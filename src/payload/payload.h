@@ -1,0 +1,50 @@
+// The release payload: the program file's layout and directory, the DOS
+// handle operations, and the extraction of the eighteen files.
+#pragma once
+
+#include "driver/types.h"
+#include "payload/format.h"
+
+namespace wm {
+
+// ---- DOS handle operations -------------------------------------------------
+// Paths are texts of at most 255 characters, passed to DOS with a zero byte.
+// A negative handle (a failed open) reads, writes, seeks and closes nothing.
+int16_t HandleOpen(const Text& path);    // 3Dh, reading, sharing permitted
+int16_t HandleCreate(const Text& path);  // 3Ch, archive attribute
+void HandleClose(int16_t handle);        // 3Eh, failure ignored
+void HandleSeek(int16_t handle, int32_t position);  // 42h from the start
+// 3Fh / 40h: the count DOS reports; 0 on a failure; never above count.
+uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
+uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer);
+
+// ---- The program file --------------------------------------------------------
+// The file's first 46,000 bytes, then the 382 directory bytes read from
+// DirectoryOffset (unmasked in place). Index 0 is position 1.
+extern uint8_t ProgramHead[kProgramHeadSize];
+extern int32_t DirectoryOffset;
+
+// The eighteen names the entries are written under, entry 1 first.
+extern const char* const EntryNames[kEntryCount];
+
+// Accessors of the unmasked directory; k counts from 1.
+int32_t TotalSize();
+int32_t EntrySize(int k);
+int32_t EntryOffset(int k);
+uint8_t EntryKey(int k);
+
+// The end of the executable image in a program file, from its own header
+// (ELF section and segment tables, or the MZ header's page counts). `read`
+// fills buf with up to n bytes at offset and returns how many it gave.
+// Returns -1 when the header is neither or cannot be read.
+using ReadAtFn = int32_t (*)(void* context, int32_t offset, void* buf, int32_t n);
+int32_t ExecutableImageEnd(ReadAtFn read, void* context);
+
+void OpenRelease();  // ReleaseHandle := HandleOpen(own path)
+// Fills ProgramHead, unmasks and checks the directory; on failure writes its
+// line and ends with exit code 200.
+void ValidateRelease(int32_t programSize);
+// Writes entry k (1..18) into the current directory, painting the bar.
+void ExtractEntry(int k);
+
+}  // namespace wm

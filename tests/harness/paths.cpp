@@ -1,0 +1,41 @@
+#include "harness/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace wm::test {
+
+namespace {
+std::vector<std::string>& TempDirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+struct Cleanup {
+    ~Cleanup() {
+        if (std::getenv("WM_KEEP_TEMP") != nullptr) return;
+        for (const auto& d : TempDirs()) {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    }
+} cleanup;
+}  // namespace
+
+std::string BuildDir() { return WM_BUILD_DIR; }
+std::string SourceDir() { return WM_SOURCE_DIR; }
+std::string InstallerImage() { return BuildDir() + "/wminstall"; }
+std::string ReleaseTool() { return BuildDir() + "/wmrelease"; }
+
+std::string MakeTempDir(const std::string& tag) {
+    std::string templ = (std::filesystem::temp_directory_path() / ("wm-" + tag + "-XXXXXX")).string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    if (made == nullptr) std::abort();
+    TempDirs().push_back(made);
+    return made;
+}
+
+}  // namespace wm::test
