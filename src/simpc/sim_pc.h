@@ -2,6 +2,74 @@
 // files, attributes, timestamps and free space; scripted keys through the BIOS
 // keyboard ring; video memory readable cell by cell; exec recorded; the exit
 // captured; and fault injection. Test code only: it uses the full C++ library.
+//
+// DOS rules as this machine keeps them (DOS 3.3 behaviour unless noted):
+// - Drives A: to Z:, any of them absent (only C: at start). A call that names
+//   a drive (select, free space, current directory) treats an absent one as
+//   invalid (15, or false for 36h); a path on an absent drive gives 3. 0Eh
+//   always reports 26 drives, as with LASTDRIVE=Z.
+// - Paths: "X:" optional, "\" and "/" separate, "." and ".." are resolved
+//   by the text (a ".." above the root gives 3). Each component must be a
+//   valid 8.3 name: no blank, control character or any of * ? " / \ [ ] : | <
+//   > + = ; , and at most one dot; a longer name or extension is cut to 8 and
+//   3 characters, as DOS does. Names are compared and stored upper case. An
+//   empty component (a doubled or a trailing separator) gives 3, and so does
+//   an operation on a file or directory name when the path names the root.
+//   A bad directory component gives 3; a bad last name gives 2 to the calls
+//   that look an entry up (open, delete, attributes, rename's source) and 3
+//   to those that make one (create, make directory, rename's target).
+// - Handles 0-4 are the standard devices and take no file operation here
+//   (6); files get 5 up to kMaxHandles - 1, then 4. Access 0, 1, 2 of the open mode byte (other values: 12); sharing
+//   bits are accepted and ignored. Write access to a read-only file, opening
+//   a directory, creating over a read-only file or a directory: 5. Create
+//   opens for reading and writing whatever attribute it sets.
+// - The file pointer is DOS's unsigned 32-bit pointer: a seek before the
+//   start wraps (DOS does not refuse it) and 42h reports DX:AX read as a
+//   signed value, so such a pointer reads back negative; reads there give 0,
+//   and writes can only extend the file as far as free space allows. A seek
+//   method other than 0, 1, 2 gives 1.
+// - Writes past the end extend the file (a gap is zero bytes); a write of 0
+//   bytes truncates or extends the file to the pointer. When the drive has
+//   less free space than the write needs, what fits is written and the short
+//   count reported, without an error (disk full). Space is kept in bytes, not
+//   rounded to clusters; deleting and truncating give it back.
+// - Dates: a new file or directory gets the clock's date and time; a file
+//   written through a handle gets the clock at close, unless 57h set a date
+//   and time on that handle, which is recorded at close instead. Create sets
+//   exactly the attribute it is given (read-only, hidden, system, archive);
+//   writing does not add the archive bit.
+// - 41h: 2 missing, 5 read-only or directory; an open file may be deleted.
+//   43h/01h: only read-only, hidden, system and archive can be given (any
+//   other bit: 5); a directory keeps its directory bit. 56h: 2 missing source,
+//   5 existing target, 17 other drive; directories cannot be renamed (5), as
+//   in DOS 3.3; read-only files can.
+// - A read-only drive (SetReadOnlyDrive) refuses create, open for writing,
+//   delete, make directory, rename and set attributes with 5, as drives
+//   reached through a redirector (CD-ROM, network) answer.
+// - 4Eh/4Fh: wildcards only in the last component, DOS's 8.3 field rules:
+//   name and extension are matched field by field against the blank-padded
+//   entry, "*" fills the rest of its field with "?", "?" matches any
+//   character or the padding ("WM?" matches "WM"), and a pattern without a
+//   dot has a blank extension ("*" finds only names without one). Normal
+//   files (read-only and archive included) are always found; hidden, system
+//   and directory entries only when their bits are in the search attribute;
+//   there are no volume labels.
+//   A subdirectory's "." and ".." are found first, as DOS lists them, when
+//   directories are asked for; then the entries by name. A missing directory
+//   gives 3; no match at all 18 ("no more files", as DOS 3.3 answers 4Eh
+//   in an existing directory), and 4Fh after the last match 18. A search
+//   runs over the live directory: entries deleted before they are reached
+//   are not found.
+//   FindData::reserved carries the search's number in this machine's table.
+// - Free space (36h): clusters of sectors x bytes per sector (8 x 512 by
+//   default, SetGeometry), free clusters = free bytes / cluster size, total
+//   clusters = (free + used bytes) / cluster size, both clamped to 65535.
+//   SetDiskFree forces the reported values; writes are still limited by the
+//   free bytes.
+// - Keys: see the keyboard section below. Display: the one 4000-byte page,
+//   whatever segment is asked for; the equipment word, video mode, cursor
+//   position and cursor shape live in the BIOS data area at their BIOS
+//   offsets (10h, 49h, 50h, 60h), the keyboard ring at 1Ah to 3Dh.
 #pragma once
 
 #include <cstdint>
@@ -44,14 +112,25 @@ public:
     ~SimPc();
 
     // ---- Drives, directories and files (paths "C:\DIR\NAME", any case) ----
+    // The test's own view of the drives; a path these cannot use, or an
+    // entry that is not there where one is needed, throws
+    // std::invalid_argument.
     void AddDrive(char letter, uint64_t freeBytes = 100'000'000);
     void RemoveDrive(char letter);
-    // Free space: 512-byte sectors, 8 per cluster; writes use it up and stop
-    // short when it is gone (disk full).
+    // Free space: writes use it up and stop short when it is gone (disk
+    // full); deleting and truncating give it back. Putting files here for a
+    // test does not use it: it is the space free with those files present.
     void SetFreeBytes(char letter, uint64_t bytes);
     uint64_t FreeBytes(char letter) const;
     void SetReadOnlyDrive(char letter, bool readOnly);  // refuses every change
+    // Cluster geometry for 36h (8 sectors of 512 bytes unless set).
+    void SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector);
+    // Values 36h reports exactly, whatever the free bytes; nullopt goes back
+    // to computing them.
+    void SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported);
     void MakeDirs(const std::string& path);             // every missing level
+    // A file with these bytes, its directories made as needed; an existing
+    // file keeps its entry (open handles see the new bytes).
     void PutFile(const std::string& path, const std::string& bytes,
                  uint8_t attr = wm::kAttrArchive, uint16_t date = 0x2021, uint16_t time = 0);
     bool Exists(const std::string& path) const;  // file or directory
@@ -64,9 +143,10 @@ public:
     // Current drive and directory, "C:\" or "C:\DIR\SUB".
     void SetCurrentDir(const std::string& path);
     std::string CurrentDir() const;
-    // The clock that dates files when they are written (DOS packed words).
+    // The clock that dates files when they are written (DOS packed words);
+    // 1 January 1996, 12:00:00 at start.
     void SetClock(uint16_t date, uint16_t time);
-    int OpenHandleCount() const;
+    int OpenHandleCount() const;  // file handles open now (not 0-4)
     static constexpr int kMaxHandles = 20;  // DOS's default FILES= per process
 
     // ---- Program start-up ----
@@ -84,21 +164,38 @@ public:
     int CursorRow() const;
     int CursorCol() const;
     void SetCursor(int row, int col);
-    int BellCount() const;
+    int BellCount() const;  // teletype bells (7) so far
     uint8_t Border() const;
 
     // ---- Keyboard ----
-    // Keys wait in a script and are typed into the 16-slot BIOS ring as it
-    // has room, as a keyboard would. A read with nothing left ends the run
-    // with RunResult::outOfKeys set.
+    // Keys wait in a script of batches; each TypeText, TypeKey or
+    // TypeExtended call adds one batch (TypeText's keys have scan code 0,
+    // like stuffed keys). A batch is typed into the BIOS ring only when the
+    // program waits for a key:
+    // (a) DosReadKey finds the ring empty, or
+    // (b) BiosKeyWaiting finds it empty twice in a row with no other PC
+    //     service between (a program polling for a key; writes to video
+    //     memory and the BIOS data area are no service). A first poll of an
+    //     empty ring types nothing, so a "read every key already waiting"
+    //     loop sees only the keys already in the ring.
+    // The ring holds 15 keys; the rest of a batch is typed as reads make room.
+    // A key read with ring and script empty ends the run with
+    // RunResult::outOfKeys, and so does a polling loop that goes on with
+    // nothing left to type.
     void TypeText(const std::string& chars);
     void TypeKey(Key key);
     void TypeExtended(uint8_t scan);
+    // Puts keys into the ring at once, as if typed earlier; more than the
+    // ring holds is a test error (std::length_error).
+    void PreloadRing(const std::string& chars);
+    void PreloadRing(const std::vector<Key>& keys);
     size_t ScriptedKeysLeft() const;
     // Keys in the BIOS ring now, head first (what DOS would read next).
     std::vector<Key> RingKeys() const;
-    // Called before each key read, with the number of keys read so far; lets
-    // a test inspect the screen at the moment a key is awaited.
+    // Called whenever the program waits for a key as in (a) or (b), before a
+    // batch is typed, with the number of keystrokes DosReadKey has taken
+    // from the ring so far (an extended key counts once); lets a test look
+    // at the screen at that moment or type keys.
     std::function<void(SimPc&, int)> onKeyWait;
 
     // ---- Programs ----
@@ -106,11 +203,19 @@ public:
     // Acts as the child when set; its result is DosExec's result.
     std::function<int16_t(SimPc&, const ExecCall&)> onExec;
 
-    // ---- Faults ----
-    // The nth call (from 1) of op fails with the DOS error; once, or from then on.
+    // ---- Operations and faults ----
+    // Called at the start of every DOS operation named in Op, after it is
+    // counted and before a fault is applied.
+    std::function<void(SimPc&, Op)> onOp;
+    // The nth call (from 1, counted since construction) of op fails with the
+    // DOS error and does nothing else; once, or from then on. A failing call
+    // reports -error; 36h reports false, 0Eh leaves the drive as it is. A
+    // failed exec is counted but not recorded in `execs`. 07h cannot fail
+    // (std::invalid_argument).
     void FailOnce(Op op, int nth, int16_t error);
     void FailFrom(Op op, int nth, int16_t error);
-    // The nth Read or Write call (once) moves at most maxBytes.
+    // The nth Read or Write call (once) moves at most maxBytes and reports
+    // that count.
     void ShortOnce(Op op, int nth, uint16_t maxBytes);
     int Calls(Op op) const;
 
@@ -120,9 +225,11 @@ public:
         int code = -1;           // its code
         bool outOfKeys = false;  // a key was awaited with none left
     };
-    // Runs body (core code) until it returns, calls DosExit or runs out of
-    // keys. Core code holds no objects with destructors, so leaving it
-    // through longjmp is safe.
+    // Makes this machine ThePc() and runs body (core code) until it returns,
+    // calls DosExit or runs out of keys. Core code holds no objects with
+    // destructors, so leaving it through longjmp is safe; body itself must
+    // hold none alive while it calls the core. DosExit outside Run prints a
+    // message and aborts. (The constructor makes the new machine ThePc() too.)
     RunResult Run(const std::function<void()>& body);
 
     // ---- The Pc interface ----
@@ -162,8 +269,12 @@ public:
     uint8_t* BiosDataArea() override;
     uint8_t* VideoMemory(uint16_t segment) override;
 
+    struct Impl;  // the machine's state (sim_state.h)
+
 private:
-    struct Impl;
+    // Leaves Run through longjmp; no object with a destructor is alive in
+    // the frames of this machine's own code when it is called.
+    [[noreturn]] void EndRun(const RunResult& result);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,169 @@
+// DOS paths and names: 8.3 canonical names, the blank-padded form that
+// wildcard matching works on, and paths taken apart against the drives.
+#include <cstring>
+
+#include "simpc/sim_state.h"
+
+namespace wm::sim {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperCopy(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = Upper(c);
+    return out;
+}
+
+bool IsNameChar(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && std::strchr(" *?\"/\\[]:|<>+=;,.", c) == nullptr;
+}
+
+// Copies one field of a pattern into out[at, at + width): "*" turns the rest
+// of the field into "?", characters past the width are dropped.
+void PatternField(std::string& out, size_t at, size_t width, const std::string& part) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+        if (part[i] == '*') {
+            for (size_t k = i; k < width; ++k) out[at + k] = '?';
+            return;
+        }
+        out[at + i] = part[i];
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> CanonicalName(const std::string& raw) {
+    size_t dot = raw.find('.');
+    std::string name = raw.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : raw.substr(dot + 1);
+    if (name.empty()) return std::nullopt;
+    for (char c : name + ext) {
+        if (!IsNameChar(c)) return std::nullopt;  // a second dot included
+    }
+    name = UpperCopy(name.substr(0, 8));
+    ext = UpperCopy(ext.substr(0, 3));
+    return ext.empty() ? name : name + "." + ext;
+}
+
+std::string FcbName(const std::string& name) {
+    std::string out(11, ' ');
+    if (name == "." || name == "..") {
+        out.replace(0, name.size(), name);
+        return out;
+    }
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    out.replace(0, base.size(), base);
+    if (dot != std::string::npos) {
+        std::string ext = name.substr(dot + 1);
+        out.replace(8, ext.size(), ext);
+    }
+    return out;
+}
+
+std::string FcbPattern(const std::string& pattern) {
+    std::string p = UpperCopy(pattern);
+    if (p == "." || p == "..") return FcbName(p);
+    std::string out(11, ' ');
+    size_t dot = p.find('.');
+    PatternField(out, 0, 8, p.substr(0, dot));
+    if (dot != std::string::npos) PatternField(out, 8, 3, p.substr(dot + 1));
+    return out;
+}
+
+bool FcbMatch(const std::string& fcbPattern, const std::string& fcbName) {
+    for (size_t i = 0; i < 11; ++i) {
+        if (fcbPattern[i] != '?' && fcbPattern[i] != fcbName[i]) return false;
+    }
+    return true;
+}
+
+Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
+    Resolved r;
+    std::string p = path ? path : "";
+    size_t i = 0;
+    r.drive = m.currentDrive;
+    if (p.size() >= 2 && p[1] == ':') {
+        char letter = Upper(p[0]);
+        if (letter < 'A' || letter > 'Z') {
+            r.error = wm::kErrPathNotFound;
+            return r;
+        }
+        r.drive = letter - 'A';
+        i = 2;
+    }
+    if (!m.drives[r.drive]) {
+        r.error = wm::kErrPathNotFound;
+        return r;
+    }
+    if (i < p.size() && IsSeparator(p[i])) {
+        ++i;  // absolute: from the root
+    } else {
+        r.comps = m.drives[r.drive]->cwd;
+    }
+    if (i == p.size()) return r;  // the root or the current directory itself
+
+    std::vector<std::string> parts(1);
+    for (; i < p.size(); ++i) {
+        if (IsSeparator(p[i])) {
+            parts.emplace_back();
+        } else {
+            parts.back() += p[i];
+        }
+    }
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const std::string& part = parts[k];
+        bool last = k + 1 == parts.size();
+        if (part.empty()) {
+            r.error = wm::kErrPathNotFound;
+            return r;
+        }
+        if (last && lastIsPattern) {
+            r.comps.push_back(UpperCopy(part));
+        } else if (part == ".") {
+            continue;
+        } else if (part == "..") {
+            if (r.comps.empty()) {
+                r.error = wm::kErrPathNotFound;
+                return r;
+            }
+            r.comps.pop_back();
+        } else if (auto name = CanonicalName(part)) {
+            r.comps.push_back(*name);
+        } else if (last) {
+            r.comps.push_back(part);
+            r.lastInvalid = true;
+        } else {
+            r.error = wm::kErrPathNotFound;
+            return r;
+        }
+    }
+    return r;
+}
+
+Node* FindDir(const SimPc::Impl& m, int drive, const std::vector<std::string>& comps) {
+    if (!m.drives[drive]) return nullptr;
+    Node* dir = m.drives[drive]->root.get();
+    for (const std::string& name : comps) {
+        auto it = dir->children.find(name);
+        if (it == dir->children.end() || !it->second->isDir) return nullptr;
+        dir = it->second.get();
+    }
+    return dir;
+}
+
+std::string DrivePath(int drive, const std::vector<std::string>& comps) {
+    std::string out = {char('A' + drive), ':', '\\'};
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += comps[i];
+    }
+    return out;
+}
+
+}  // namespace wm::sim
