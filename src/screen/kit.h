@@ -13,6 +13,9 @@ void KeyHelpLine(const Text& text);
 void KeyHelpLine(const char* text);
 
 // ---- Text operations -------------------------------------------------------------
+// Blank or underscore: what TrimTrailing drops, and the free cell that
+// insert typing may push out of a field.
+inline bool IsFieldFiller(uint8_t ch) { return ch == ' ' || ch == '_'; }
 Text UpperCopy(const Text& text);
 Text TrimTrailing(const Text& text);
 Text RepeatChar(uint8_t ch, uint8_t count);

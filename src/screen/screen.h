@@ -22,6 +22,12 @@ void PutCell(uint8_t ch, uint8_t row, uint8_t col, uint8_t attrCode);
 uint8_t ReadCharAt(uint16_t row, uint16_t col);
 void PaintAttr(uint8_t count, uint8_t row, uint8_t col, uint8_t attrCode);
 
+// Cursor shapes (start scan line high, end line low).
+constexpr uint16_t kCursorColourShown = 0x0607;
+constexpr uint16_t kCursorColourHidden = 0x0900;
+constexpr uint16_t kCursorMonoShown = 0x0B0D;
+constexpr uint16_t kCursorMonoHidden = 0x1414;
+
 // The logical colour codes.
 constexpr uint8_t kAttrText = 131;
 constexpr uint8_t kAttrBright = 132;
@@ -37,6 +43,8 @@ extern KitWindow ConsoleWindow;
 extern uint8_t ConsoleAttr;
 // 0 when the kit found a monochrome adapter (video mode 7).
 extern uint8_t ConsoleDisplayKind;
+constexpr uint8_t kDisplayMono = 0;    // video mode 7, segment B000h
+constexpr uint8_t kDisplayColour = 1;  // every other mode, segment B800h
 // The video mode the kit found at start.
 extern uint8_t ConsoleVideoMode;
 
