@@ -8,19 +8,20 @@
 namespace wm::test {
 
 namespace {
-std::vector<std::string>& TempDirs() {
-    static std::vector<std::string> dirs;
-    return dirs;
-}
+// The list belongs to the object that cleans up, so it is still there when
+// that object's destructor runs at exit (a separate function-local list would
+// be destroyed first).
 struct Cleanup {
+    std::vector<std::string> dirs;
     ~Cleanup() {
         if (std::getenv("WM_KEEP_TEMP") != nullptr) return;
-        for (const auto& d : TempDirs()) {
+        for (const auto& d : dirs) {
             std::error_code ec;
             std::filesystem::remove_all(d, ec);
         }
     }
 } cleanup;
+std::vector<std::string>& TempDirs() { return cleanup.dirs; }
 }  // namespace
 
 std::string BuildDir() { return WM_BUILD_DIR; }

@@ -19,6 +19,31 @@ using Bytes = std::vector<uint8_t>;
 // nullopt when its header is neither ELF nor MZ.
 std::optional<int32_t> ImageEnd(const Bytes& image);
 
+// Where the installer looks for the directory of a program file: behind the
+// image its header describes, or at 46,000 when the header is unknown.
+int32_t ReleaseDirectoryOffset(const Bytes& file);
+
+// Where everything goes in a release built from this image and entries of
+// these sizes (entry order).
+struct ReleaseLayout {
+    int32_t imageEnd = -1;  // from the image's header; -1 when it is unknown
+    int32_t directoryOffset = 0;
+    std::array<int32_t, wm::kEntryCount> offsets{};
+    int32_t totalSize = 0;
+};
+
+// Refuses, with the reason in *error, an unknown image too long for the
+// installer to find its directory, an image reaching past its directory
+// offset (bytes beyond the end its header gives), and a release whose size
+// does not fit the signed 32-bit TotalSize.
+std::optional<ReleaseLayout> PlanRelease(const Bytes& image, const std::array<uint64_t, wm::kEntryCount>& sizes,
+                                         std::string* error);
+
+// A note for the maintainer when some entry keys or mask bytes fall beyond
+// an image this short, in the zero filler (those bytes are then stored as
+// they are); empty when every one lies inside the image.
+std::string FillerWarning(size_t imageSize);
+
 // Builds a release from an installer image and the eighteen files' contents in
 // entry order. On failure returns nullopt and says why in *error.
 std::optional<Bytes> BuildRelease(const Bytes& image, const std::array<Bytes, wm::kEntryCount>& files,
@@ -28,9 +53,11 @@ struct DirectoryEntry {
     std::string storedName;  // from StoredNames, for information only
     int32_t size = 0;
     int32_t offset = 0;
+    uint8_t key = 0;  // EntryKey, from the file's own head
 };
 
 struct ReleaseDirectory {
+    int32_t imageEnd = -1;  // from the file's header; -1 when it is unknown
     int32_t directoryOffset = 0;
     int32_t totalSize = 0;
     std::array<DirectoryEntry, wm::kEntryCount> entries;
@@ -45,8 +72,13 @@ std::optional<ReleaseDirectory> ReadDirectory(const Bytes& release, std::string*
 // where the file ends before an entry does.
 std::optional<std::array<Bytes, wm::kEntryCount>> UnpackEntries(const Bytes& release, std::string* error);
 
-// Whole-file helpers with clear errors.
+// Whole-file helpers with clear errors. Writing goes through a temporary file
+// in the same folder and a rename, so a reader never sees half a file; mode is
+// narrowed by the umask as for any new file.
 std::optional<Bytes> ReadWholeFile(const std::string& path, std::string* error);
-bool WriteWholeFile(const std::string& path, const Bytes& bytes, std::string* error);
+bool WriteWholeFile(const std::string& path, const Bytes& bytes, std::string* error, unsigned mode = 0644);
+
+// Gives a file the installer's release date and time, in local time.
+bool SetReleaseDate(const std::string& path, std::string* error);
 
 }  // namespace wmrelease

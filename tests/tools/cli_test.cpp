@@ -1,0 +1,187 @@
+// The wmrelease binary's pack, list and unpack commands.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "fixtures.h"
+#include "harness/paths.h"
+#include "payload/payload.h"
+
+namespace wm::test::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReleaseToolTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        umask(022);
+        dir_ = MakeTempDir("tool");
+        files_ = SampleEntries();
+        fs::create_directory(Folder());
+        WriteEntryFolder(Folder(), files_, Spelling::Mixed);
+        WriteFile(SmallImage(), Pattern(9000, 11));
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Folder() const { return Path("files"); }
+    std::string SmallImage() const { return Path("small.img"); }
+    // Removes the entry file of this name, however the folder spells it.
+    void RemoveEntry(const std::string& upperName) const {
+        for (const auto& e : fs::directory_iterator(Folder())) {
+            std::string name = e.path().filename().string();
+            for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (name == upperName) fs::remove(e.path());
+        }
+    }
+
+    // Packs image into a release, unpacks it again and checks every file.
+    void RoundTrip(const std::string& image, int32_t dirOffset) {
+        const std::string release = Path("WM3000A3.EXE"), out = Path("out");
+        const RunResult pack = RunTool({"pack", image, Folder(), release});
+        ASSERT_EQ(pack.code, 0) << pack.err;
+        EXPECT_NE(pack.out.find("directory at " + std::to_string(dirOffset)), std::string::npos) << pack.out;
+        struct stat st = {};
+        ASSERT_EQ(stat(release.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+        const RunResult unpack = RunTool({"unpack", release, out});
+        ASSERT_EQ(unpack.code, 0) << unpack.err;
+        std::tm when = {};
+        when.tm_year = 96, when.tm_mon = 1, when.tm_mday = 18, when.tm_hour = 8, when.tm_min = 30;
+        when.tm_isdst = -1;
+        const std::time_t releaseDate = std::mktime(&when);
+        for (int k = 0; k < kEntryCount; ++k) {
+            const std::string path = out + "/" + EntryNames[k];
+            EXPECT_TRUE(ReadFile(path) == files_[size_t(k)]) << EntryNames[k];
+            ASSERT_EQ(stat(path.c_str(), &st), 0) << EntryNames[k];
+            EXPECT_EQ(st.st_mtime, releaseDate) << EntryNames[k];
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), kEntryCount);
+    }
+
+    std::string dir_;
+    std::array<Bytes, kEntryCount> files_;
+};
+
+TEST_F(ReleaseToolTest, PackThenUnpackGivesBackTheFilesForTheRealInstaller) {
+    const int32_t end = int32_t(fs::file_size(InstallerImage()));
+    RoundTrip(InstallerImage(), DirectoryOffsetFor(end));
+}
+
+TEST_F(ReleaseToolTest, PackThenUnpackGivesBackTheFilesForASmallImage) { RoundTrip(SmallImage(), 46000); }
+
+TEST_F(ReleaseToolTest, ListShowsTheDirectoryAndWhetherTheTotalMatches) {
+    const std::string release = Path("rel");
+    ASSERT_EQ(RunTool({"pack", SmallImage(), Folder(), release}).code, 0);
+    const RunResult list = RunTool({"list", release});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("directory offset: 46000\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("image end:        unknown"), std::string::npos) << list.out;
+    const Bytes bytes = ReadFile(release);
+    EXPECT_NE(list.out.find("total size:       " + std::to_string(bytes.size()) + " (matches the file's size)"),
+              std::string::npos)
+        << list.out;
+    int32_t offset = kProgramHeadSize;
+    for (int k = 0; k < kEntryCount; ++k) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%2d  %-12s  %-12s  %10zu  %10d  %02X\n", k + 1, EntryNames[k],
+                      EntryNames[k], files_[size_t(k)].size(), offset, bytes[size_t(KeyPosition(k + 1) - 1)]);
+        EXPECT_NE(list.out.find(line), std::string::npos) << "missing: " << line << list.out;
+        offset += int32_t(files_[size_t(k)].size());
+    }
+
+    Bytes longer = bytes;
+    longer.push_back(0);
+    WriteFile(release, longer);
+    const RunResult mismatch = RunTool({"list", release});
+    EXPECT_EQ(mismatch.code, 1);
+    EXPECT_NE(mismatch.out.find("(differs from the file's size, " + std::to_string(longer.size()) + " bytes)"),
+              std::string::npos)
+        << mismatch.out;
+}
+
+TEST_F(ReleaseToolTest, UnpackRefusesAMismatchedTotalUnlessForced) {
+    const std::string release = Path("rel"), out = Path("out");
+    ASSERT_EQ(RunTool({"pack", SmallImage(), Folder(), release}).code, 0);
+    Bytes bytes = ReadFile(release);
+    const size_t cut = bytes.size() - 10;  // inside the last entry
+    bytes.resize(cut);
+    WriteFile(release, bytes);
+
+    const RunResult refused = RunTool({"unpack", release, out});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("\"Release file invalid\""), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    const RunResult forced = RunTool({"unpack", "--force", release, out});
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    const Bytes& last = files_[kEntryCount - 1];
+    EXPECT_TRUE(ReadFile(out + "/" + EntryNames[kEntryCount - 1]) == Bytes(last.begin(), last.end() - 10));
+    EXPECT_NE(forced.out.find("90 bytes (short: the directory gives 100)"), std::string::npos) << forced.out;
+    EXPECT_TRUE(ReadFile(out + "/" + EntryNames[0]) == files_[0]);
+}
+
+TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
+    struct Case {
+        const char* name;
+        std::function<void(ReleaseToolTest&)> setup;
+        std::vector<std::string> args;  // "@x" stands for Path("x"), "@" for the entry folder
+        int code;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"missing entry file", [](ReleaseToolTest& t) { t.RemoveEntry("WMHELP.IDX"); },
+         {"pack", "@small.img", "@", "@rel"}, 2, "no file named WMHELP.IDX (in any case)"},
+        {"entry twice by case", [](ReleaseToolTest& t) { WriteFile(t.Folder() + "/WM.EXE", Bytes(3)); },
+         {"pack", "@small.img", "@", "@rel"}, 2, "more than one file is named WM.EXE when case is ignored"},
+        {"entry is a folder",
+         [](ReleaseToolTest& t) {
+             t.RemoveEntry("X00.EXE");
+             fs::create_directory(t.Folder() + "/X00.EXE");
+         },
+         {"pack", "@small.img", "@", "@rel"}, 2, "X00.EXE: not a regular file"},
+        {"no such folder", nullptr, {"pack", "@small.img", "@nowhere", "@rel"}, 2, "cannot read the folder"},
+        {"no such image", nullptr, {"pack", "@none.img", "@", "@rel"}, 2, "cannot open"},
+        {"image is a folder", nullptr, {"pack", "@", "@", "@rel"}, 2, "Is a directory"},
+        {"unknown image too long", [](ReleaseToolTest& t) { WriteFile(t.Path("long.img"), Pattern(46001, 5)); },
+         {"pack", "@long.img", "@", "@rel"}, 2, "the installer could not find its directory"},
+        {"too few arguments", nullptr, {"pack", "@small.img", "@"}, 2, "expected 3 arguments, got 2"},
+        {"unknown option", nullptr, {"list", "--all", "@rel"}, 2, "unknown option '--all'"},
+        {"list of a short file", [](ReleaseToolTest& t) { WriteFile(t.Path("rel"), Pattern(46381, 1)); },
+         {"list", "@rel"}, 2, "ends before its 382-byte directory"},
+        {"unpack of a missing file", nullptr, {"unpack", "@rel", "@out"}, 2, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a fresh folder for each case
+        if (c.setup) c.setup(*this);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(a == "@" ? Folder() : a[0] == '@' ? Path(a.substr(1)) : a);
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (c.args[0] == "pack") {
+            EXPECT_FALSE(fs::exists(Path("rel"))) << "no release written";
+        }
+        if (c.args[0] == "unpack") {
+            EXPECT_FALSE(fs::exists(Path("out"))) << "no folder made";
+        }
+    }
+}
+
+TEST_F(ReleaseToolTest, EveryCommandHasHelp) {
+    for (const char* command : {"pack", "list", "unpack"}) {
+        const RunResult r = RunTool({command, "--help"});
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_EQ(r.out.rfind(std::string("usage: wmrelease ") + command + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace wm::test::tool
