@@ -1,20 +1,164 @@
-// STUB: replaced by the driver's implementation.
+// The main sequence, the shared state, the refusal of parameters, freed
+// space, the disk-space rule and the two ways out (fatal line, cancel).
 #include "driver/driver.h"
+
+#include "payload/payload.h"
 #include "pc/pc.h"
+#include "screen/screen.h"
+#include "screens/screens.h"
+
 namespace wm {
-Text SourceDir, InstallDir;
+
+Text SourceDir;
+Text InstallDir;
 uint8_t InstallState = '0';
 int16_t ReleaseHandle = -1;
-int32_t ProgramSize = 0, FreedSpace = 0, TotalBytes = 0, RemainingBytes = 0;
-const char* const FreedNames[kFreedNameCount] = {"WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR", "WM01*.1*", "WM03*.1*", "WM04*.1*", "WM05*.1*"};
-void ResetInstallerState() {}
-void RunInstaller() { ThePc().DosExit(0); }
-void LoadSettings() {}
-void SaveSettings() {}
-void CancelInstall() { ThePc().DosExit(0); }
-void AddFreedSize(const Text&) {}
-void CountFreedSpace() {}
-void CheckDiskSpace(bool) {}
-int32_t SearchProgramSize() { return -1; }
-void FatalLine(const char*) { ThePc().DosExit(200); }
+int32_t ProgramSize = 0;
+int32_t FreedSpace = 0;
+int32_t TotalBytes = 0;
+int32_t RemainingBytes = 0;
+
+const char* const FreedNames[kFreedNameCount] = {
+    "WM.EXE",   "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR",
+    "WM01*.1*", "WM03*.1*",     "WM04*.1*",     "WM05*.1*",
+};
+
+namespace {
+
+// DosExit does not return, but a call through the interface does not carry
+// that to the compiler.
+[[noreturn]] void EndProgram(uint8_t code) {
+    ThePc().DosExit(code);
+    __builtin_unreachable();
 }
+
+// Room the installation needs beyond the size of the program file itself.
+constexpr int64_t kSpaceMargin = 65536;
+
+// "C:\" and the current directory of the current drive, as DOS reports it.
+Text CurrentDirectory() {
+    Pc& pc = ThePc();
+    Text dir;
+    AppendChar(dir, uint8_t('A' + pc.DosCurrentDrive()));
+    Append(dir, ":\\");
+    char path[256];
+    if (pc.DosCurrentDir(0, path) == 0) Append(dir, path);
+    return dir;
+}
+
+// Any word after the program name; words are separated by codes 0 to 32.
+bool HasParameter() {
+    uint8_t length = 0;
+    const uint8_t* tail = ThePc().CommandTail(length);
+    if (tail == nullptr) return false;
+    for (uint8_t i = 0; i < length; ++i)
+        if (tail[i] > ' ') return true;
+    return false;
+}
+
+// The current drive's free bytes as 36h gives them; 0 when it refuses.
+int64_t FreeBytesOfCurrentDrive() {
+    DiskFree free{};
+    if (!ThePc().DosFreeSpace(0, free)) return 0;
+    return int64_t(free.freeClusters) * free.sectorsPerCluster * free.bytesPerSector;
+}
+
+}  // namespace
+
+void ResetInstallerState() {
+    SourceDir = Text();
+    InstallDir = Text();
+    InstallState = '0';
+    ReleaseHandle = -1;
+    ProgramSize = 0;
+    FreedSpace = 0;
+    TotalBytes = 0;
+    RemainingBytes = 0;
+    ResetPayloadState();
+}
+
+void FatalLine(const Text& message) {
+    ConsoleOutput(message);
+    ConsoleLineEnd();
+    EndProgram(kExitFatal);
+}
+
+void FatalLine(const char* message) { FatalLine(MakeText(message)); }
+
+void CancelInstall() {
+    ClearTextWindow();
+    ShowCursor();
+    ConsoleOutput("Wendmoor installation cancelled.");
+    ConsoleLineEnd();
+    EndProgram(kExitDone);
+}
+
+void AddFreedSize(const Text& name) {
+    char pattern[256];
+    ToAsciiz(name, pattern);
+    FindData found{};
+    if (ThePc().DosFindFirst(pattern, kAttrArchive, found) == 0)
+        FreedSpace = WrapAdd(FreedSpace, int32_t(found.size));
+}
+
+void CountFreedSpace() {
+    FreedSpace = 0;
+    for (const char* name : FreedNames) AddFreedSize(MakeText(name));
+}
+
+int32_t SearchProgramSize() {
+    const char* path = ThePc().ProgramPath();
+    if (path == nullptr) return -1;
+    FindData found{};
+    if (ThePc().DosFindFirst(path, kAttrArchive, found) != 0) return -1;
+    return int32_t(found.size);
+}
+
+void CheckDiskSpace(bool clearFirst) {
+    // Wider than the 32-bit counts: free space near the DOS maximum plus the
+    // freed space, or a program size near the top of the range, would wrap.
+    const int64_t need = int64_t(ProgramSize) + kSpaceMargin;
+    const int64_t available = FreeBytesOfCurrentDrive() + FreedSpace;
+    if (need <= available) return;
+    if (clearFirst) {
+        ClearTextWindow();
+        ShowCursor();
+    }
+    // Each count is truncated to kilobytes on its own: the difference of the
+    // two, never negative since need > available.
+    Text line = MakeText("Insufficient disk space, an additional ");
+    AppendDecimal(line, uint32_t(need / 1024 - available / 1024));
+    Append(line, "k is required.");
+    FatalLine(line);
+}
+
+void RunStartupChecks() {
+    InstallDir = Text();
+    SourceDir = CurrentDirectory();
+    LoadSettings();
+    if (HasParameter()) FatalLine("No parameters are applicable");
+    DetectDisplay();
+    OpenRelease();
+    CountFreedSpace();
+    ProgramSize = SearchProgramSize();
+    ValidateRelease(ProgramSize);
+    CheckDiskSpace(false);
+    ProgramSize = SearchProgramSize();
+    TotalBytes = ProgramSize;
+    RemainingBytes = WrapSub(ProgramSize, EntryOffset(1));
+}
+
+void RunInstaller() {
+    ConsoleStartup();
+    RunStartupChecks();
+    TitleScreen();
+    TermsScreen();
+    InstallState = InstallDirScreen();
+    ProgressScreen();
+    if (InstallState > '0') ClearOldRelease();
+    ConsoleLineEnd();  // the notes of the finishing steps start on row 1
+    for (int k = 1; k <= kEntryCount; ++k) ExtractEntry(k);
+    FinishInstall();  // ends the program with exit code 0
+}
+
+}  // namespace wm

@@ -28,6 +28,11 @@ void ResetInstallerState();
 
 // The whole run: the kit's start-up, then the main sequence. Does not return.
 [[noreturn]] void RunInstaller();
+// The start-up phase of the main sequence, from setting SourceDir to the
+// counts of the progress bar; returns when every check has passed, otherwise
+// ends the program with its console line and exit code 200. The kit's
+// ConsoleStartup must have run.
+void RunStartupChecks();
 
 void LoadSettings();
 void SaveSettings();
@@ -36,9 +41,11 @@ void AddFreedSize(const Text& name);
 void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
 void CheckDiskSpace(bool clearFirst);
 // The size a find-first (attribute 20h) on the program's own path reports,
-// or -1 when the search finds nothing.
+// or -1 when the search finds nothing. A size past the signed 32-bit range
+// reads as negative too, and a negative size never validates.
 int32_t SearchProgramSize();
 // Writes the text and a line end on the console and ends with exit code 200.
 [[noreturn]] void FatalLine(const char* message);
+[[noreturn]] void FatalLine(const Text& message);
 
 }  // namespace wm

@@ -1,20 +1,90 @@
-// STUB: replaced by the payload's implementation.
+// The program file: its first bytes and directory in ProgramHead, the names
+// the entries are written under, opening and validating the release.
 #include "payload/payload.h"
+
+#include "driver/driver.h"
+#include "pc/pc.h"
+
 namespace wm {
+
 uint8_t ProgramHead[kProgramHeadSize];
 int32_t DirectoryOffset = kDosDirectoryOffset;
-const char* const EntryNames[kEntryCount] = {"WM.EXE", "WMUTIL.EXE", "WM01.160", "WM02.160", "WM03.160", "WM04.160", "WM05.160", "X00.EXE", "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP", "PCFILES.LST", "USA-EAST.COS", "WM-USA.TXT", "WM-LIC.TXT", "WMNET.047", "WMHELP.TXT", "WMHELP.IDX"};
-int16_t HandleOpen(const Text&) { return -2; }
-int16_t HandleCreate(const Text&) { return -2; }
-void HandleClose(int16_t) {}
-void HandleSeek(int16_t, int32_t) {}
-uint16_t HandleRead(int16_t, uint16_t, void*) { return 0; }
-uint16_t HandleWrite(int16_t, uint16_t, const void*) { return 0; }
-int32_t TotalSize() { return 0; }
-int32_t EntrySize(int) { return 0; }
-int32_t EntryOffset(int) { return 0; }
-uint8_t EntryKey(int) { return 0; }
-void OpenRelease() {}
-void ValidateRelease(int32_t) {}
-void ExtractEntry(int) {}
+
+const char* const EntryNames[kEntryCount] = {
+    "WM.EXE",      "WMUTIL.EXE",  "WM01.160",     "WM02.160",   "WM03.160",   "WM04.160",
+    "WM05.160",    "X00.EXE",     "MCFILES.ZIP",  "MCFILES.LST", "PCFILES.ZIP", "PCFILES.LST",
+    "USA-EAST.COS", "WM-USA.TXT", "WM-LIC.TXT",   "WMNET.047",  "WMHELP.TXT", "WMHELP.IDX",
+};
+
+namespace {
+
+constexpr uint16_t kReadChunk = 16384;
+
+// A signed 32-bit field of the unmasked directory.
+int32_t DirectoryField(int offset) {
+    return int32_t(GetLe32(ProgramHead + kDosDirectoryOffset + offset));
 }
+
+// The program file as ExecutableImageEnd reads it: the first 46,000 bytes
+// from ProgramHead, anything further from the release handle.
+int32_t ReadProgramFile(void*, int32_t offset, void* buf, int32_t n) {
+    if (offset < 0 || n <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(buf);
+    int32_t done = 0;
+    for (; done < n && int64_t(offset) + done < kDosDirectoryOffset; ++done)
+        out[done] = ProgramHead[offset + done];
+    if (done == n) return done;
+    HandleSeek(ReleaseHandle, offset + done);
+    while (done < n) {
+        const uint16_t want = n - done > kReadChunk ? kReadChunk : uint16_t(n - done);
+        const uint16_t got = HandleRead(ReleaseHandle, want, out + done);
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
+}  // namespace
+
+int32_t TotalSize() { return DirectoryField(kDirTotalSize); }
+int32_t EntrySize(int k) { return DirectoryField(kDirEntrySizes + 4 * (k - 1)); }
+int32_t EntryOffset(int k) { return DirectoryField(kDirEntryOffsets + 4 * (k - 1)); }
+uint8_t EntryKey(int k) { return ProgramHead[KeyPosition(k) - 1]; }
+
+void ResetPayloadState() {
+    FillBytes(ProgramHead, 0, sizeof ProgramHead);
+    DirectoryOffset = kDosDirectoryOffset;
+}
+
+void OpenRelease() {
+    const char* path = ThePc().ProgramPath();
+    if (path == nullptr) {
+        ReleaseHandle = -kErrFileNotFound;
+        return;
+    }
+    // A path is passed to DOS as a text of at most 255 characters; cutting a
+    // longer one could name another file.
+    if (CStrLen(path) > 255) {
+        ReleaseHandle = -kErrPathNotFound;
+        return;
+    }
+    ReleaseHandle = HandleOpen(MakeText(path));
+}
+
+void ValidateRelease(int32_t programSize) {
+    if (ReleaseHandle < 0) FatalLine("Unable to open release file");
+    if (HandleRead(ReleaseHandle, kDosDirectoryOffset, ProgramHead) != kDosDirectoryOffset)
+        FatalLine("Release file empty");
+    // An image whose end is unknown (-1) is taken to fit: 46,000.
+    DirectoryOffset = DirectoryOffsetFor(ExecutableImageEnd(ReadProgramFile, nullptr));
+    HandleSeek(ReleaseHandle, DirectoryOffset);
+    if (HandleRead(ReleaseHandle, kDirectorySize, ProgramHead + kDosDirectoryOffset) != kDirectorySize)
+        FatalLine("Release file empty");
+    for (int32_t i = kDosDirectoryOffset; i < kProgramHeadSize; ++i)
+        ProgramHead[i] ^= ProgramHead[i - kMaskDistance];
+    // A size of -1 means the search found no file: that never validates,
+    // whatever the directory holds.
+    if (programSize < 0 || TotalSize() != programSize) FatalLine("Release file invalid");
+}
+
+}  // namespace wm

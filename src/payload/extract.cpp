@@ -1,0 +1,59 @@
+// Extraction: one entry from the release file into the current directory,
+// block by block, unscrambled with its key, the bar repainted after every
+// block, the file stamped with the release date.
+#include "driver/driver.h"
+#include "payload/payload.h"
+#include "pc/pc.h"
+#include "screen/screen.h"
+
+namespace wm {
+
+namespace {
+
+constexpr uint16_t kBlockSize = 16384;
+uint8_t ExtractBuffer[kBlockSize];
+
+// Failures are not reported: the file keeps the date of its writing.
+void StampReleaseDate(const Text& name) {
+    char z[256];
+    ToAsciiz(name, z);
+    Pc& pc = ThePc();
+    const int16_t handle = pc.DosOpen(z, kOpenReadWrite | kShareCompat);
+    if (handle < 0) return;
+    pc.DosSetFileTime(handle, kReleaseTimeWord, kReleaseDateWord);
+    pc.DosClose(handle);
+}
+
+}  // namespace
+
+int32_t BarCells(int32_t totalBytes, int32_t remainingBytes) {
+    if (totalBytes <= 0) return 0;
+    // 64-bit: the 32-bit product overflows for files past 37 MB, and a
+    // directory that does not fit the file could push the count outside.
+    const int64_t cells = (int64_t(totalBytes) - remainingBytes) * kBarCells / totalBytes;
+    if (cells < 0) return 0;
+    return cells > kBarCells ? kBarCells : int32_t(cells);
+}
+
+void ExtractEntry(int k) {
+    const Text name = MakeText(EntryNames[k - 1]);
+    const int16_t out = HandleCreate(name);  // a failure makes the writes go nowhere
+    HandleSeek(ReleaseHandle, EntryOffset(k));
+    const uint8_t key = EntryKey(k);
+    // Left counts requests, so the steps are fixed by the size alone; a
+    // negative size is taken as 0: one step of 0 bytes, an empty file.
+    int32_t left = EntrySize(k);
+    do {
+        const uint16_t request = left > kBlockSize ? kBlockSize : left > 0 ? uint16_t(left) : 0;
+        left = left > kBlockSize ? left - kBlockSize : 0;
+        const uint16_t count = HandleRead(ReleaseHandle, request, ExtractBuffer);
+        for (uint16_t i = 0; i < count; ++i) ExtractBuffer[i] ^= key;
+        const uint16_t written = HandleWrite(out, count, ExtractBuffer);
+        RemainingBytes = WrapSub(RemainingBytes, written);
+        PaintAttr(uint8_t(BarCells(TotalBytes, RemainingBytes)), kBarRow, kBarCol, kAttrField);
+    } while (left > 0);
+    HandleClose(out);
+    StampReleaseDate(name);
+}
+
+}  // namespace wm

@@ -1,0 +1,83 @@
+#include "harness/sim_release.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "driver/driver.h"
+#include "payload/format.h"
+#include "screen/screen.h"
+
+namespace wm::test {
+
+namespace {
+
+// A small deterministic generator (xorshift32), so every run packs the same bytes.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed) {}
+    uint8_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return uint8_t(state_ >> 24);
+    }
+
+private:
+    uint32_t state_;
+};
+
+Bytes NoiseBytes(size_t size, uint32_t seed) {
+    Noise noise(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes) b = noise.Next();
+    return bytes;
+}
+
+}  // namespace
+
+Bytes SimImage(size_t size) {
+    if (size < size_t(wm::KeyPosition(wm::kEntryCount)))
+        throw std::invalid_argument("SimImage: the keys must lie inside the image");
+    Bytes image = NoiseBytes(size, 0x5EED1996u);
+    image[0] = 'W';  // neither "MZ" nor "\x7FELF"
+    for (int k = 1; k <= wm::kEntryCount; ++k) image[wm::KeyPosition(k) - 1] = uint8_t(0x11 * k);
+    return image;
+}
+
+EntryFiles SampleEntries() {
+    EntryFiles files;
+    for (int k = 1; k <= wm::kEntryCount; ++k) files[k - 1] = NoiseBytes(100 + 37 * k, 1000u + k);
+    return files;
+}
+
+Bytes BuildSimRelease(const EntryFiles& entries, const Bytes& image) {
+    std::string error;
+    auto release = wmrelease::BuildRelease(image, entries, &error);
+    if (!release) throw std::runtime_error("BuildRelease refused: " + error);
+    return *release;
+}
+
+void PlaceRelease(sim::SimPc& sim, const Bytes& release, const std::string& dosPath, uint8_t attr) {
+    const auto slash = dosPath.find_last_of('\\');
+    if (slash != std::string::npos && slash > 2) sim.MakeDirs(dosPath.substr(0, slash));
+    sim.PutFile(dosPath, AsString(release), attr);
+    sim.SetProgramPath(dosPath);
+}
+
+sim::SimPc::RunResult RunInstallerOn(sim::SimPc& sim) {
+    wm::ResetInstallerState();
+    return sim.Run([] { wm::RunInstaller(); });
+}
+
+sim::SimPc::RunResult RunStartupOn(sim::SimPc& sim) {
+    wm::ResetInstallerState();
+    return sim.Run([] {
+        wm::ConsoleStartup();
+        wm::RunStartupChecks();
+    });
+}
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace wm::test

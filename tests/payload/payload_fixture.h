@@ -1,0 +1,111 @@
+// What the payload tests share: a simulated PC that records the handle calls
+// the core makes, a way to change one field of a release's masked directory,
+// and a release that has passed the start-up checks, ready to extract.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "harness/sim_release.h"
+#include "payload/payload.h"
+
+namespace wm::test {
+
+struct HandleCall {
+    int16_t handle;
+    uint32_t count;
+};
+
+// Records each read and write request before the machine answers it, and
+// each open with its mode byte.
+class RecordingSim : public sim::SimPc {
+public:
+    int32_t DosRead(int16_t handle, uint16_t count, void* buf) override {
+        reads.push_back({handle, count});
+        return SimPc::DosRead(handle, count, buf);
+    }
+    int32_t DosWrite(int16_t handle, uint16_t count, const void* buf) override {
+        writes.push_back({handle, count});
+        return SimPc::DosWrite(handle, count, buf);
+    }
+    int16_t DosOpen(const char* path, uint8_t mode) override {
+        opens.push_back({path, mode});
+        return SimPc::DosOpen(path, mode);
+    }
+
+    struct OpenCall {
+        std::string path;
+        uint8_t mode;
+    };
+    std::vector<HandleCall> reads, writes;
+    std::vector<OpenCall> opens;
+};
+
+// Directory fields are stored masked; this stores a new value in one.
+inline void SetDirectoryField(Bytes& release, int fieldOffset, int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        const size_t at = size_t(kDosDirectoryOffset + fieldOffset + i);
+        release[at] = uint8_t(uint32_t(value) >> (8 * i)) ^ release[at - kMaskDistance];
+    }
+}
+inline int SizeField(int k) { return kDirEntrySizes + 4 * (k - 1); }
+inline int OffsetField(int k) { return kDirEntryOffsets + 4 * (k - 1); }
+
+// A release started from C:\DISK that passed the start-up checks, with the
+// installation directory C:\WM current and the progress bar's row drawn as
+// ProgressScreen leaves it: shade characters in AttrCode 132 (14 on colour).
+class Extraction : public ::testing::Test {
+protected:
+    static constexpr uint8_t kShade = 0xB0;
+    static constexpr uint8_t kBarAttr = 14;
+    static constexpr uint8_t kFilledAttr = 112;
+    static constexpr uint8_t kScreenFill = ' ';
+    static constexpr uint8_t kScreenAttr = 7;
+
+    void Start(const Bytes& release) {
+        release_ = release;
+        sim.MakeDirs("C:\\DISK");
+        sim.SetCurrentDir("C:\\DISK");
+        PlaceRelease(sim, release);
+        const auto result = RunStartupOn(sim);
+        ASSERT_FALSE(result.exited) << "start-up ended with " << result.code;
+        sim.MakeDirs("C:\\WM");
+        sim.SetCurrentDir("C:\\WM");
+        sim.FillScreen(kScreenFill, kScreenAttr);
+        for (int c = 12; c <= 68; ++c) {
+            uint8_t* cell = sim.VideoMemory(kColourSegment) + kBarRow * 160 + c * 2;
+            cell[0] = kShade;
+            cell[1] = kBarAttr;
+        }
+    }
+
+    void ExtractOne(int k) {
+        ASSERT_FALSE(sim.Run([k] { ExtractEntry(k); }).exited);
+    }
+    void ExtractAll() {
+        for (int k = 1; k <= kEntryCount; ++k) ExtractOne(k);
+    }
+
+    // The whole screen: the bar's first `cells` cells recoloured, nothing else.
+    void ExpectBar(int cells) {
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const bool bar = r == kBarRow && c >= 12 && c <= 68;
+                const bool filled = bar && c < 12 + cells;
+                ASSERT_EQ(sim.CharAt(r, c), bar ? kShade : kScreenFill) << "row " << r << " column " << c;
+                ASSERT_EQ(sim.AttrAt(r, c), filled ? kFilledAttr : bar ? kBarAttr : kScreenAttr)
+                    << "row " << r << " column " << c;
+            }
+        }
+    }
+
+    static std::string EntryPath(int k) { return std::string("C:\\WM\\") + EntryNames[k - 1]; }
+
+    RecordingSim sim;
+    Bytes release_;
+};
+
+}  // namespace wm::test
