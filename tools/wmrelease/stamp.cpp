@@ -1,6 +1,337 @@
-// STUB: replaced by stamp and check.
+// wmrelease stamp and wmrelease check: the release process's side of the
+// installer's integrity test.
+#include "wmrelease/stamp.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "integrity/integrity.h"
+#include "wmrelease/archive_pc.h"
+#include "wmrelease/check_record.h"
 #include "wmrelease/commands.h"
+
 namespace wmrelease {
-int Stamp(int, char**) { return 2; }
-int Check(int, char**) { return 2; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using Zip = std::unique_ptr<zip_t, ZipDiscard>;
+
+Zip OpenZip(const std::string& path, int flags, std::string* error) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), flags, &code);
+    if (z == nullptr) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        *error = path + ": not a ZIP archive libzip can read: " + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+    }
+    return Zip(z);
 }
+
+std::string RawComment(zip_t* z) {
+    int length = 0;
+    const char* comment = zip_get_archive_comment(z, &length, ZIP_FL_ENC_RAW);
+    return comment == nullptr ? std::string() : std::string(comment, size_t(length));
+}
+
+// Whether two entries' stored (compressed) bytes are the same.
+bool SameStoredData(zip_t* a, zip_t* b, zip_uint64_t i) {
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fa(zip_fopen_index(a, i, ZIP_FL_COMPRESSED), zip_fclose);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fb(zip_fopen_index(b, i, ZIP_FL_COMPRESSED), zip_fclose);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (;;) {
+        const zip_int64_t na = zip_fread(fa.get(), ba.data(), ba.size());
+        const zip_int64_t nb = zip_fread(fb.get(), bb.data(), bb.size());
+        if (na < 0 || na != nb) return false;
+        if (na == 0) return true;
+        if (std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) return false;
+    }
+}
+
+// The stamped copy must hold the original's entries unchanged: names,
+// sizes, checksums, methods, times and stored bytes.
+bool SameEntries(zip_t* original, zip_t* stamped, std::string* why) {
+    const zip_int64_t n = zip_get_num_entries(original, 0);
+    if (n != zip_get_num_entries(stamped, 0)) {
+        *why = "the number of entries changed";
+        return false;
+    }
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t a, b;
+        const char* nameA = zip_get_name(original, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char* nameB = zip_get_name(stamped, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (zip_stat_index(original, zip_uint64_t(i), 0, &a) != 0 ||
+            zip_stat_index(stamped, zip_uint64_t(i), 0, &b) != 0 || nameA == nullptr || nameB == nullptr ||
+            std::strcmp(nameA, nameB) != 0 || a.size != b.size || a.comp_size != b.comp_size || a.crc != b.crc ||
+            a.comp_method != b.comp_method || a.mtime != b.mtime || !SameStoredData(original, stamped, zip_uint64_t(i))) {
+            *why = "entry " + std::to_string(i + 1) + " (" + (nameA ? nameA : "?") + ") changed";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file next to the archive that is removed unless kept.
+class TempCopy {
+public:
+    TempCopy(const std::string& of, std::string* error) {
+        std::string name = of + ".stamp-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            *error = "cannot create a temporary file next to " + of + ": " + std::strerror(errno);
+            return;
+        }
+        ::close(fd);
+        path_ = name;
+        std::error_code ec;
+        fs::copy_file(of, path_, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            *error = "cannot copy " + of + ": " + ec.message();
+            Remove();
+        }
+    }
+    ~TempCopy() { Remove(); }
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    // Renames the copy over target, with target's permissions.
+    bool ReplaceTarget(const std::string& target, std::string* error) {
+        std::error_code ec;
+        fs::permissions(path_, fs::status(target).permissions(), ec);
+        if (!ec) fs::rename(path_, target, ec);
+        if (ec) {
+            *error = "cannot replace " + target + ": " + ec.message();
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+private:
+    void Remove() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        fs::remove(path_, ec);
+        path_.clear();
+    }
+    std::string path_;
+};
+
+std::optional<std::vector<uint8_t>> ReadAt(const std::string& path, int64_t offset, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(n);
+    if (!in.seekg(offset) || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n))) return std::nullopt;
+    return bytes;
+}
+
+bool WriteAt(const std::string& path, int64_t offset, const Record& bytes) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    return out.seekp(offset) && out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) && out.flush();
+}
+
+std::string SizesText() {
+    std::string text;
+    for (const Span& s : StampableSizes()) {
+        if (!text.empty()) text += " and ";
+        text += std::to_string(s.first) + " to " + std::to_string(s.second);
+    }
+    return text;
+}
+
+// Both commands take one ARCHIVE. Returns it, or nullptr with *status set
+// after --help (0) or a usage error (2).
+const char* ArchiveArgument(int argc, char** argv, const char* command, const std::string& help, int* status) {
+    if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
+        std::fputs(help.c_str(), stdout);
+        *status = 0;
+        return nullptr;
+    }
+    if (argc != 1 || argv[0][0] == '-') {
+        std::fprintf(stderr, "usage: wmrelease %s ARCHIVE   (wmrelease %s --help for more)\n", command, command);
+        *status = 2;
+        return nullptr;
+    }
+    return argv[0];
+}
+
+// The record shown with anything but plain characters escaped.
+std::string Shown(const uint8_t* bytes, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = bytes[i];
+        if (c >= ' ' && c <= '~' && c != '\\') {
+            text += char(c);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            text += esc;
+        }
+    }
+    return text;
+}
+
+void PrintCheck(const std::string& path, const InstallerCheck& check) {
+    const wm::ReleaseCheckRun& run = check.run;
+    std::printf("archive         %s\n", path.c_str());
+    std::printf("size            %d bytes\n", check.size);
+    if (!run.opened) {
+        std::printf("verdict         FAIL: the archive cannot be opened\n");
+        return;
+    }
+    if (!run.recordRead) {
+        std::printf("record          none: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
+                    wm::WrapSub(check.size, wm::kRecordBack));
+        std::printf("verdict         FAIL\n");
+        return;
+    }
+    std::printf("record          \"%s\" at offset %d\n", Shown(run.record, wm::kRecordReadSize).c_str(),
+                check.size - wm::kRecordBack);
+    std::printf("length field    \"%s\" = %d\n",
+                Shown(run.record + wm::kRecordLengthField - 1, wm::kRecordLengthDigits).c_str(), run.lengthValue);
+    if (run.summedLength == check.size && wm::WrapSub(run.lengthValue, 2) != check.size)
+        std::printf("summed length   %d bytes: the whole archive, as the length field less 2 lies outside %d to %d\n",
+                    run.summedLength, wm::WrapSub(check.size, wm::kSummedWindow), check.size);
+    else
+        std::printf("summed length   %d bytes\n", run.summedLength);
+    if (!run.summedInFull) std::printf("reading         stopped short: the archive could not be read in full\n");
+    for (int k = 0; k < 4; ++k)
+        std::printf("sum %d           %04X   check field \"%s\" = %04X   %s\n", k + 1, run.sums[k],
+                    Shown(run.record + wm::kRecordCheckField[k] - 1, wm::kRecordCheckDigits).c_str(),
+                    run.checks[k], run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
+    std::printf("verdict         %s\n", run.passed ? "PASS" : "FAIL");
+}
+
+}  // namespace
+
+std::optional<StampResult> StampArchive(const std::string& path, std::string* error) {
+    if (!UsableSize(path, error)) return std::nullopt;
+    Zip original = OpenZip(path, ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!original) return std::nullopt;
+    std::string comment = RawComment(original.get());
+    if (EndsWithRecord(comment)) comment.resize(comment.size() - kRecordSize);
+    const Record placeholder = PlaceholderRecord();
+    comment.append(placeholder.begin(), placeholder.end());
+    if (comment.size() > 0xFFFF) {
+        *error = path + ": its comment leaves no room for the check record (a ZIP comment holds 65535 bytes)";
+        return std::nullopt;
+    }
+
+    TempCopy copy(path, error);
+    if (!copy.ok()) return std::nullopt;
+    {
+        Zip z = OpenZip(copy.path(), 0, error);
+        if (!z) return std::nullopt;
+        if (zip_set_archive_comment(z.get(), comment.data(), zip_uint16_t(comment.size())) != 0 ||
+            zip_close(z.get()) != 0) {
+            *error = path + ": cannot write the archive comment: " + zip_strerror(z.get());
+            return std::nullopt;
+        }
+        z.release();  // zip_close freed it
+    }
+
+    StampResult result;
+    result.size = int64_t(fs::file_size(copy.path()));
+    if (!Stampable(result.size)) {
+        *error = path + ": an archive of " + std::to_string(result.size) +
+                 " bytes cannot carry a check record the installer accepts: its five-character length "
+                 "field cannot say the summed length; stamped archives may have " + SizesText() + " bytes";
+        return std::nullopt;
+    }
+    result.summedLength = int32_t(result.size - kRecordSize);
+    const auto tail = ReadAt(copy.path(), result.summedLength, kRecordSize);
+    if (!tail || !std::equal(tail->begin(), tail->end(), placeholder.begin())) {
+        *error = path + ": the rewritten archive does not end in its comment";
+        return std::nullopt;
+    }
+    const auto sums = SumWithInstallerCode(copy.path(), result.summedLength, error);
+    if (!sums) return std::nullopt;
+    result.sums = *sums;
+    const auto record = BuildRecord(result.size, result.sums);
+    if (!WriteAt(copy.path(), result.summedLength, *record)) {
+        *error = copy.path() + ": cannot write the check record";
+        return std::nullopt;
+    }
+
+    // The copy replaces the archive only if it is the same archive with the
+    // new comment and passes the installer's own test.
+    std::copy(record->begin(), record->end(), comment.end() - kRecordSize);
+    Zip stamped = OpenZip(copy.path(), ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!stamped) return std::nullopt;
+    std::string why;
+    if (RawComment(stamped.get()) != comment) why = "the comment reads back differently";
+    else SameEntries(original.get(), stamped.get(), &why);
+    if (why.empty()) {
+        const auto check = RunInstallerCheck(copy.path(), error);
+        if (!check) return std::nullopt;
+        if (!check->run.passed) why = "the installer's test does not pass";
+    }
+    if (!why.empty()) {
+        *error = path + ": the stamped copy failed verification (" + why + "); the archive is unchanged";
+        return std::nullopt;
+    }
+    if (!copy.ReplaceTarget(path, error)) return std::nullopt;
+    return result;
+}
+
+int Stamp(int argc, char** argv) {
+    const std::string help =
+        "usage: wmrelease stamp ARCHIVE\n\n"
+        "Writes the check record of the installer's integrity test into the release\n"
+        "ZIP archive: the last 70 bytes of the archive comment, after any comment of\n"
+        "the archive's own. A record written before is replaced. The entries are not\n"
+        "touched, and the archive is replaced only once a stamped copy passes the\n"
+        "installer's test.\n\n"
+        "The record's length field limits the size: stamped archives may have\n" +
+        SizesText() + " bytes.\n\n" +
+        "exit status: 0 stamped, 2 not stamped (the archive is unchanged)\n";
+    int status = 0;
+    const char* archive = ArchiveArgument(argc, argv, "stamp", help, &status);
+    if (archive == nullptr) return status;
+    std::string error;
+    const auto result = StampArchive(archive, &error);
+    if (!result) {
+        std::fprintf(stderr, "wmrelease stamp: %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive,
+                static_cast<long long>(result->size), result->summedLength, result->sums[0], result->sums[1],
+                result->sums[2], result->sums[3]);
+    return 0;
+}
+
+int Check(int argc, char** argv) {
+    const std::string help =
+        "usage: wmrelease check ARCHIVE\n\n"
+        "Runs the installer's integrity test on the archive, with the installer's own\n"
+        "code, and shows the check record's fields, the summed length, the four sums\n"
+        "and the verdict.\n\n"
+        "exit status: 0 the test passes, 1 it fails, 2 the file cannot be used\n";
+    int status = 0;
+    const char* archive = ArchiveArgument(argc, argv, "check", help, &status);
+    if (archive == nullptr) return status;
+    std::string error;
+    const auto check = RunInstallerCheck(archive, &error);
+    if (!check) {
+        std::fprintf(stderr, "wmrelease check: %s\n", error.c_str());
+        return 2;
+    }
+    PrintCheck(archive, *check);
+    return check->run.passed ? 0 : 1;
+}
+
+}  // namespace wmrelease

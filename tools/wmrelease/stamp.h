@@ -1,0 +1,24 @@
+// Stamping a release ZIP archive with its check record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wmrelease {
+
+struct StampResult {
+    int64_t size = 0;          // of the stamped archive
+    int32_t summedLength = 0;  // size - 70
+    std::array<uint16_t, 4> sums{};
+};
+
+// Writes the check record as the end of the archive comment (after any
+// comment of the archive's own, replacing an earlier record), so that the
+// installer's test passes; the entries are left as they are. The archive is
+// replaced only once a stamped copy has passed that test and reads back as
+// the same archive; on any failure it is left unchanged, and *error says why.
+std::optional<StampResult> StampArchive(const std::string& path, std::string* error);
+
+}  // namespace wmrelease
