@@ -22,13 +22,15 @@ constexpr int kDirEntrySizes = 238;
 constexpr int kDirEntryOffsets = 310;
 
 // Each directory byte is stored XORed with the byte this far before it in
-// ProgramHead (positions 46,001 to 46,382 are masked by 6,001 to 6,382).
-constexpr int32_t kMaskDistance = 40000;
+// ProgramHead (positions 46,001 to 46,382 are masked by 24,001 to 24,382),
+// which in a host image lies in its code, seldom zero.
+constexpr int32_t kMaskDistance = 22000;
 static_assert(kMaskDistance >= kDirectorySize && kMaskDistance <= kDosDirectoryOffset);
 
 // EntryKey(k) is ProgramHead[KeyPosition(k)]: eighteen bytes of the installer's
-// own executable, spread over its first 8 KiB so every real image covers them.
-constexpr int32_t KeyPosition(int k) { return 4097 + 211 * (k - 1); }
+// own executable, spread over 7 KiB from 16,385 on, where a host image holds
+// its code rather than its zero-filled tables and page padding.
+constexpr int32_t KeyPosition(int k) { return 16385 + 397 * (k - 1); }
 static_assert(KeyPosition(kEntryCount) < kDosDirectoryOffset - 1);
 
 // Where the directory stands: 46,000 when the executable image ends at or

@@ -219,26 +219,31 @@ TEST(BuildRelease, RefusesImagesTheInstallerCouldNotRead) {
 }
 
 TEST(FillerWarning, CountsKeysAndMaskBytesPastTheImage) {
+    // Position p (from 1) is file offset p - 1: in the filler once p > size.
     const int32_t lastKey = KeyPosition(kEntryCount);
+    const int32_t firstMask = kDosDirectoryOffset + 1 - kMaskDistance;
     const int32_t lastMask = kDosDirectoryOffset + kDirectorySize - kMaskDistance;
-    ASSERT_LT(lastMask, lastKey);
     struct Case {
         size_t imageSize;
-        const char* text;  // empty: no warning
+        int keys, masks;  // expected counts in the filler; 0 and 0: no warning
     };
     const Case cases[] = {
-        {0, "18 of the 18 entry keys and 382 of the 382 directory mask bytes"},
-        {size_t(lastMask - 1), "and 1 of the 382 directory mask bytes"},
-        {size_t(lastKey - 1), "1 of the 18 entry keys and 0 of the 382"},
-        {size_t(lastKey), ""},
-        {100000, ""},
+        {0, 18, 382},
+        {size_t(std::min(lastKey, firstMask) - 1), 1, 382},
+        {size_t(lastMask - 1), 0, 1},
+        {size_t(std::max(lastKey, lastMask)), 0, 0},
+        {100000, 0, 0},
     };
+    ASSERT_LT(lastKey, firstMask) << "the table assumes the keys lie before the mask bytes";
     for (const Case& c : cases) {
         const std::string warning = wmrelease::FillerWarning(c.imageSize);
-        if (*c.text == '\0')
+        if (c.keys == 0 && c.masks == 0) {
             EXPECT_EQ(warning, "") << c.imageSize;
-        else
-            EXPECT_NE(warning.find(c.text), std::string::npos) << c.imageSize << ": " << warning;
+            continue;
+        }
+        const std::string text = std::to_string(c.keys) + " of the 18 entry keys and " +
+                                 std::to_string(c.masks) + " of the 382 directory mask bytes";
+        EXPECT_NE(warning.find(text), std::string::npos) << c.imageSize << ": " << warning;
     }
 }
 
