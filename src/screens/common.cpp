@@ -1,0 +1,113 @@
+// What the full screens share: the header, the directory field and its error
+// line, the progress box, and a few DOS calls on texts.
+#include "driver/driver.h"
+#include "screen/keys.h"
+#include "screen/kit.h"
+#include "screen/screen.h"
+#include "screens/screens.h"
+
+namespace wm {
+
+namespace {
+
+constexpr uint8_t kFieldWidth = 56;
+constexpr uint8_t kFieldRow = 17;
+constexpr uint8_t kFieldCol = 12;
+constexpr uint8_t kErrorWidth = 72;
+
+// CP437: a small filled square and a centred dot.
+constexpr uint8_t kBarMark = 254;
+constexpr uint8_t kBarDot = 249;
+
+}  // namespace
+
+void DrawHeaderTop() {
+    ClearTextWindow();
+    HideCursor();
+    WriteAt("Wendmoor", 0, 72, kAttrPlain);
+    WriteAt("3000/Install", 1, 68, kAttrPlain);
+}
+
+void DrawBigFrame(const char* title) {
+    FrameBox(2, 0, 20, 78);
+    WriteAt(title, 2, 1, kAttrText);
+}
+
+void DrawScreenHeader(const char* title) {
+    DrawHeaderTop();
+    DrawBigFrame(title);
+}
+
+void DrawLines(const ScreenLine* lines, int count) {
+    for (int i = 0; i < count; ++i) WriteAt(lines[i].text, lines[i].row, lines[i].col, lines[i].attrCode);
+}
+
+void DrawFieldBox(const char* title) {
+    FrameBox(15, 10, 3, 58);
+    WriteAt(title, 15, 11, kAttrText);
+}
+
+void ShowDirField(const Text& dir) {
+    WriteAt(PadCut(dir, kFieldWidth), kFieldRow, kFieldCol, kAttrBright);
+}
+
+Text NormaliseDir(const Text& dir) {
+    Text result = UpperCopy(TrimTrailing(dir));
+    if (result.len > 0 && result.At(result.len) == '\\') --result.len;
+    return result;
+}
+
+void EditDirField(Text& dir, uint8_t& lastKey) {
+    EditField(dir, kFieldWidth, kFieldRow, kFieldCol, kAttrBright, lastKey);
+    dir = NormaliseDir(dir);
+    ShowDirField(dir);
+}
+
+void WriteErrorLine(const Text& message) {
+    WriteAt(PadCut(message, kErrorWidth), 21, 5, kAttrBright);
+}
+
+void WriteDirError(const Text& subject, const char* rest) {
+    Text message = MakeText("ERROR: \"");
+    Append(message, subject);
+    Append(message, rest);
+    WriteErrorLine(message);
+}
+
+void DrawProgressBox(const char* title) {
+    FrameBox(12, 10, 4, 59);
+    WriteAt("0%           25%           50%           75%         100%", 14, 12, kAttrText);
+    Text bar = RepeatChar(kBarMark, 1);
+    for (int i = 0; i < 4; ++i) {
+        Append(bar, RepeatChar(kBarDot, 13));
+        AppendChar(bar, kBarMark);
+    }
+    WriteAt(bar, 15, 12, kAttrBright);
+    WriteAt(title, 12, 11, kAttrText);
+}
+
+bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta) {
+    char path[256];
+    ToAsciiz(pattern, path);
+    return ThePc().DosFindFirst(path, attr, dta) == 0;
+}
+
+void DeleteFile(const Text& path) {
+    char z[256];
+    ToAsciiz(path, z);
+    ThePc().DosDelete(z);
+}
+
+void RefreshProgramSize() {
+    const int32_t size = SearchProgramSize();
+    if (size >= 0) ProgramSize = size;
+}
+
+void RunCommand(const Text& tail) {
+    const char* comspec = ThePc().GetEnv("COMSPEC");
+    char z[256];
+    ToAsciiz(tail, z);
+    ThePc().DosExec(comspec != nullptr ? comspec : "", z);
+}
+
+}  // namespace wm

@@ -1,0 +1,132 @@
+// Everything after the destination is settled, except the extraction itself:
+// the progress screen with the upgrade's export and backup, the removal of
+// the old release, and the finish.
+#include "driver/driver.h"
+#include "payload/payload.h"
+#include "screen/kit.h"
+#include "screen/screen.h"
+#include "screens/screens.h"
+
+namespace wm {
+
+namespace {
+
+constexpr const char* kOldProgramFiles[] = {
+    "WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR", "WMUTIL.EXE",
+};
+
+constexpr const char* kOldFilePatterns[] = {
+    "WM00*.1*", "WM01*.1*", "WM02*.1*", "WM03*.1*", "WM04*.1*", "WM05*.1*", "DATA\\*.WM?",
+};
+
+constexpr const char* kObsoleteFiles[] = {
+    "WM3000A3.EXE", "DATABASE.DAT", "DATABASE.IX",  "WMNODEL.DAT",  "WMNODEL.IX",
+    "WMQUEUE.DAT",  "WMQUEUE.IX",   "ORDER-WM.USA", "ORDER-WM.EUR", "ORDER-WM.AUS",
+};
+
+bool IsUpgrade() { return InstallState != '0'; }
+
+void ConsoleLine(const char* text) {
+    ConsoleOutput(text);
+    ConsoleLineEnd();
+}
+
+// An old node-list configuration takes the new name unless that is taken.
+// The note follows the rename, so it never reports a rename that failed.
+void HandleOldNodeList() {
+    FindData found;
+    if (!FindFirst(MakeText("NODELIST.AUT"), kAttrArchive, found)) return;
+    if (FindFirst(MakeText("WMNL.AUT"), kAttrArchive, found)) {
+        ConsoleLine("--- NOTE: NODELIST.AUT should be deleted");
+    } else if (ThePc().DosRename("NODELIST.AUT", "WMNL.AUT") == 0) {
+        ConsoleLine("--- NOTE: NODELIST.AUT renamed to WMNL.AUT");
+    } else {
+        ConsoleLine("--- NOTE: NODELIST.AUT could not be renamed to WMNL.AUT");
+    }
+}
+
+}  // namespace
+
+void ProgressScreen() {
+    DrawScreenHeader("SOFTWARE INSTALLATION");
+    KeyHelpLine("\1INSTALLATION: \1Please wait!");
+    if (IsUpgrade()) {
+        WriteAt("Your current configuration is being exported.", 5, 5, kAttrText);
+        RunCommand(MakeText("/c WM EXPORT WENDMOR.AUT >NUL"));
+        HideCursor();
+        ZipBackup(MakeText("OLD-CFG.ZIP"), MakeText("*.AUT *.DSI"));
+        HideCursor();
+        WriteAt("The software is being upgraded to version 3000.", 5, 5, kAttrText);
+    } else {
+        WriteAt("The software is being installed.", 5, 5, kAttrText);
+    }
+    DrawProgressBox("INSTALLATION PROGRESS");
+}
+
+void ZipBackup(const Text& archive, const Text& files) {
+    DeleteFile(archive);
+    Text tail = MakeText("/c PKZIP ");
+    Append(tail, archive);
+    AppendChar(tail, ' ');
+    Append(tail, files);
+    Append(tail, " >NUL");
+    RunCommand(tail);
+}
+
+Text DirPart(const Text& path) {
+    uint8_t end = path.len;
+    while (end > 0 && path.At(end) != '\\') --end;
+    return Left(path, end);
+}
+
+void DeleteMatching(const Text& pattern) {
+    const Text dir = DirPart(pattern);
+    FindData found;
+    bool more = FindFirst(pattern, kAttrReadOnly | kAttrArchive, found);
+    while (more) {
+        Text name = dir;
+        Append(name, found.name);
+        char path[256];
+        ToAsciiz(name, path);
+        if ((found.attr & kAttrReadOnly) != 0) ThePc().DosSetAttr(path, 0);
+        ThePc().DosDelete(path);
+        more = ThePc().DosFindNext(found) == 0;
+    }
+}
+
+void ClearOldRelease() {
+    RefreshProgramSize();
+    CheckDiskSpace(false);
+    for (const char* name : kOldProgramFiles) DeleteFile(MakeText(name));
+    for (const char* pattern : kOldFilePatterns) DeleteMatching(MakeText(pattern));
+}
+
+void FinishInstall() {
+    HandleOldNodeList();
+    HandleClose(ReleaseHandle);
+    for (const char* name : kObsoleteFiles) DeleteFile(MakeText(name));
+    SaveSettings();
+
+    // Rows 18 to 21 go; the frame then ends at row 19 and rows 20 to 24 are
+    // free for what follows the installer.
+    PlaceCursorAbsolute(1, 19);
+    for (int i = 0; i < 4; ++i) DeleteWindowLine();
+
+    if (IsUpgrade()) {
+        PlaceCursorAbsolute(1, 22);
+        ConsoleOutput("Upgrade to 3000 is complete.  Type \"");
+        ConsoleAttr = AdaptColour(14);
+        ConsoleOutput("WM");
+        ConsoleAttr = AdaptColour(15);
+        ConsoleLine("\" to run Wendmoor.");
+        ShowCursor();
+    } else {
+        PlaceCursorAbsolute(1, 23);
+        HideCursor();
+        PushKeys(MakeText("WM\r"));
+    }
+    ThePc().DosExit(kExitDone);
+    __builtin_unreachable();  // a call through the interface does not carry noreturn
+}
+
+}  // namespace wm

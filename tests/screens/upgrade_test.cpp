@@ -1,0 +1,170 @@
+// An upgrade over an existing installation, and the node-list note, on the
+// simulated PC.
+#include <optional>
+
+#include "screens/support.h"
+
+namespace wm::test {
+namespace {
+
+using Upgrade = WholeRun;
+
+constexpr const char* kExportTail = "/c WM EXPORT WENDMOR.AUT >NUL";
+constexpr const char* kBackupTail = "/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL";
+
+// An installation of an earlier release in C:\WM.
+void PutOldInstallation(sim::SimPc& sim) {
+    sim.MakeDirs("C:\\WM\\DATA");
+    for (const char* name : {"WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.OVR", "WMUTIL.EXE",
+                             "WM00A.100", "WM01X.1A", "WM02.1", "WM04ABC.123", "WM05.1"})
+        sim.PutFile(std::string("C:\\WM\\") + name, "old");
+    sim.PutFile("C:\\WM\\WMEDIT.EXE", "kept", kAttrReadOnly);
+    sim.PutFile("C:\\WM\\WM03OLD.1X", "old", kAttrReadOnly | kAttrArchive);
+    // Not matched by any of the patterns.
+    sim.PutFile("C:\\WM\\WM06.1", "other");
+    sim.PutFile("C:\\WM\\WM01.200", "other");
+    sim.PutFile("C:\\WM\\DATA\\AREA.WMX", "old");
+    sim.PutFile("C:\\WM\\DATA\\MAIL.WM", "old", kAttrReadOnly);
+    sim.PutFile("C:\\WM\\DATA\\KEEP.TXT", "other");
+    // Configuration, an earlier backup, the old node-list file, obsolete files.
+    sim.PutFile("C:\\WM\\WENDMOR.AUT", "config");
+    sim.PutFile("C:\\WM\\OLD-CFG.ZIP", "an earlier backup");
+    sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
+    for (const char* name : {"WM3000A3.EXE", "DATABASE.DAT", "ORDER-WM.EUR"})
+        sim.PutFile(std::string("C:\\WM\\") + name, "obsolete");
+}
+
+TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
+    PutOldInstallation(sim);
+    std::optional<Shot> duringExport;
+    bool oldBackupGoneBeforeZip = false;
+    bool oldFilesThereDuringBackup = false;
+    sim.onExec = [&](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.tail == kExportTail) duringExport = Capture(s);
+        if (call.tail == kBackupTail) {
+            oldBackupGoneBeforeZip = !s.Exists("C:\\WM\\OLD-CFG.ZIP");
+            oldFilesThereDuringBackup = s.Exists("C:\\WM\\WMMAILER.EXE") && s.Exists("C:\\WM\\WM03OLD.1X");
+            s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
+        }
+        return 0;
+    };
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+
+    ASSERT_EQ(sim.execs.size(), 2u);
+    EXPECT_EQ(sim.execs[0].program, "C:\\COMMAND.COM");
+    EXPECT_EQ(sim.execs[0].tail, kExportTail);
+    EXPECT_EQ(sim.execs[0].currentDir, "C:\\WM");
+    EXPECT_EQ(sim.execs[1].program, "C:\\COMMAND.COM");
+    EXPECT_EQ(sim.execs[1].tail, kBackupTail);
+    EXPECT_EQ(sim.execs[1].currentDir, "C:\\WM");
+    EXPECT_TRUE(oldBackupGoneBeforeZip);
+    EXPECT_TRUE(oldFilesThereDuringBackup);
+    EXPECT_EQ(File("C:\\WM\\OLD-CFG.ZIP"), "this run's backup");
+
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
+    for (const char* gone : {"WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.OVR", "WM00A.100", "WM01X.1A", "WM02.1",
+                             "WM03OLD.1X", "WM04ABC.123", "WM05.1", "DATA\\AREA.WMX", "DATA\\MAIL.WM",
+                             "NODELIST.AUT", "WM3000A3.EXE", "DATABASE.DAT", "ORDER-WM.EUR"})
+        EXPECT_FALSE(sim.Exists(std::string("C:\\WM\\") + gone)) << gone;
+    EXPECT_EQ(File("C:\\WM\\WMEDIT.EXE"), "kept");  // read-only: the plain delete fails
+    for (const char* kept : {"WM06.1", "WM01.200", "DATA\\KEEP.TXT"})
+        EXPECT_EQ(File(std::string("C:\\WM\\") + kept), "other") << kept;
+    EXPECT_EQ(File("C:\\WM\\WMNL.AUT"), "node list");
+    EXPECT_EQ(File("C:\\WM\\WENDMOR.AUT"), "config");
+    EXPECT_EQ(File("C:\\DISK\\WENDMOR.INS"), "C:\\DISK\r\nC:\\WM\r\n");
+    EXPECT_EQ(File("C:\\WM\\WENDMOR.INS"), "C:\\DISK\r\nC:\\WM\r\n");
+    EXPECT_TRUE(sim.RingKeys().empty());
+
+    // While the interpreter runs: the header and the export line only.
+    ASSERT_TRUE(duringExport.has_value());
+    ScreenModel m;
+    m.Header("SOFTWARE INSTALLATION");
+    m.KeyHelp({"INSTALLATION: ", "Please wait!"});
+    m.Put(5, 5, "Your current configuration is being exported.", kCyan);
+    EXPECT_TRUE(SameScreen(*duringExport, m));
+
+    // The end: the note on row 1, the message on row 21, WM in yellow.
+    m.Put(5, 5, "The software is being upgraded to version 3000.", kCyan);
+    m.ProgressBox("INSTALLATION PROGRESS");
+    m.Paint(15, 12, 57, kReverse);
+    m.Put(1, 0, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kWhite);
+    m.DeleteRows(18, 4, kWhite);
+    m.Put(21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite);
+    m.Put(21, 36, "WM", kYellow);
+    m.Put(21, 38, "\" to run Wendmoor.", kWhite);
+    const Shot end = Capture(sim);
+    EXPECT_TRUE(SameScreen(end, m));
+    EXPECT_EQ(end.cursorRow, 22);
+    EXPECT_EQ(end.cursorCol, 0);
+    EXPECT_EQ(end.cursorShape, 0x0607);
+}
+
+TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrder) {
+    sim.SetEnv("COMSPEC", std::nullopt);
+    sim.PutFile("C:\\WM\\WM.EXE", "old");
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_EQ(sim.execs.size(), 2u);
+    EXPECT_EQ(sim.execs[0].program, "");
+    EXPECT_EQ(sim.execs[0].tail, kExportTail);
+    EXPECT_EQ(sim.execs[1].tail, kBackupTail);
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));  // no DATA directory: no error either
+}
+
+struct NodeListCase {
+    const char* name;
+    bool upgrade;
+    bool wmnlPresent;
+    bool renameFails;
+    const char* note;  // on row 1, or "" for none
+    const char* nodelistAfter;
+    const char* wmnlAfter;
+};
+
+class NodeList : public WholeRun, public ::testing::WithParamInterface<NodeListCase> {};
+
+TEST_P(NodeList, NoteSaysWhatHappened) {
+    const NodeListCase& c = GetParam();
+    if (c.upgrade) sim.PutFile("C:\\WM\\WM.EXE", "old");
+    sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
+    if (c.wmnlPresent) sim.PutFile("C:\\WM\\WMNL.AUT", "new list");
+    if (c.renameFails) sim.FailOnce(sim::Op::Rename, 1, kErrAccessDenied);
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+
+    const Shot end = Capture(sim);
+    // Columns 68 to 79 hold "3000/Install".
+    EXPECT_TRUE(CellsAre(end, 1, 0, c.note + std::string(68 - std::string(c.note).size(), ' '), kWhite));
+    EXPECT_EQ(File("C:\\WM\\NODELIST.AUT"), c.nodelistAfter);
+    EXPECT_EQ(File("C:\\WM\\WMNL.AUT"), c.wmnlAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeList,
+    ::testing::Values(
+        NodeListCase{"RenamedOnUpgrade", true, false, false, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT",
+                     "<missing>", "node list"},
+        NodeListCase{"RenamedOnNewInstall", false, false, false, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT",
+                     "<missing>", "node list"},
+        NodeListCase{"BothPresent", true, true, false, "--- NOTE: NODELIST.AUT should be deleted", "node list",
+                     "new list"},
+        NodeListCase{"RenameFails", true, false, true,
+                     "--- NOTE: NODELIST.AUT could not be renamed to WMNL.AUT", "node list", "<missing>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Upgrade, NoNodeListNoNote) {
+    sim.PutFile("C:\\WM\\WM.EXE", "old");
+    TypeNewInstall(sim, "C:\\WM");
+    ASSERT_TRUE(Run().exited);
+    EXPECT_TRUE(CellsAre(Capture(sim), 1, 0, std::string(68, ' '), kWhite));
+}
+
+}  // namespace
+}  // namespace wm::test
