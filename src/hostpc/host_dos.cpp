@@ -1,29 +1,374 @@
-// STUB: replaced by the host's DOS side.
+// The host's DOS side: drives, directories and files by name and by handle
+// over the host file system, the command tail, the program's own path and
+// the environment. DOS rules (read-only files, what a directory may be used
+// for, the handle limit) are decided here before the host is asked, so they
+// hold even for root; the host's answer is then mapped to a DOS error.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "hostpc/host_pc.h"
+#include "hostpc/host_paths.h"
+
 namespace wm::host {
-uint8_t HostPc::DosSelectDrive(uint8_t d) { return Pc::DosSelectDrive(d); }
-uint8_t HostPc::DosCurrentDrive() { return Pc::DosCurrentDrive(); }
-bool HostPc::DosFreeSpace(uint8_t d, wm::DiskFree& o) { return Pc::DosFreeSpace(d, o); }
-int16_t HostPc::DosMakeDir(const char* p) { return Pc::DosMakeDir(p); }
-int16_t HostPc::DosChangeDir(const char* p) { return Pc::DosChangeDir(p); }
-int16_t HostPc::DosCreate(const char* p, uint8_t a) { return Pc::DosCreate(p, a); }
-int16_t HostPc::DosOpen(const char* p, uint8_t m) { return Pc::DosOpen(p, m); }
-int16_t HostPc::DosClose(int16_t h) { return Pc::DosClose(h); }
-int32_t HostPc::DosRead(int16_t h, uint16_t c, void* b) { return Pc::DosRead(h, c, b); }
-int32_t HostPc::DosWrite(int16_t h, uint16_t c, const void* b) { return Pc::DosWrite(h, c, b); }
-int16_t HostPc::DosDelete(const char* p) { return Pc::DosDelete(p); }
-int32_t HostPc::DosSeek(int16_t h, int32_t o, uint8_t m) { return Pc::DosSeek(h, o, m); }
-int16_t HostPc::DosGetAttr(const char* p) { return Pc::DosGetAttr(p); }
-int16_t HostPc::DosSetAttr(const char* p, uint8_t a) { return Pc::DosSetAttr(p, a); }
-int16_t HostPc::DosCurrentDir(uint8_t d, char (&o)[256]) { return Pc::DosCurrentDir(d, o); }
-int16_t HostPc::DosExec(const char* p, const char* t) { return Pc::DosExec(p, t); }
-int16_t HostPc::DosFindFirst(const char* p, uint8_t a, wm::FindData& d) { return Pc::DosFindFirst(p, a, d); }
-int16_t HostPc::DosFindNext(wm::FindData& d) { return Pc::DosFindNext(d); }
-int16_t HostPc::DosRename(const char* f, const char* t) { return Pc::DosRename(f, t); }
-int16_t HostPc::DosSetFileTime(int16_t h, uint16_t t, uint16_t d) { return Pc::DosSetFileTime(h, t, d); }
-const uint8_t* HostPc::CommandTail(uint8_t& l) { return Pc::CommandTail(l); }
-const char* HostPc::ProgramPath() { return Pc::ProgramPath(); }
-const char* HostPc::GetEnv(const char* n) { return Pc::GetEnv(n); }
-void HostPc::StartDos(int, char**) {}
-void HostPc::OfferTypeAhead() {}
+
+namespace {
+
+// DOS's default FILES= per process, the five standard handles included.
+// The standard ones are not handed out: the installer's console is the
+// terminal side's.
+constexpr int kHandleCount = 20;
+constexpr int kFirstFileHandle = 5;
+
+struct OpenFile {
+    bool open;
+    int fd;
+    bool stamp;  // 57h set a date and time, recorded at close
+    uint16_t date, time;
+};
+OpenFile gFiles[kHandleCount];
+
+constexpr size_t kTailMax = 126;
+uint8_t gTail[kTailMax + 1];
+uint8_t gTailLength;
+char gProgramPath[kDosPathMax + 1];
+
+OpenFile* FileOf(int16_t handle) {
+    if (handle < kFirstFileHandle || handle >= kHandleCount || !gFiles[handle].open) return nullptr;
+    return &gFiles[handle];
 }
+
+int16_t FreeHandle() {
+    for (int16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
+        if (!gFiles[h].open) return h;
+    }
+    return -kErrTooManyOpenFiles;
+}
+
+int16_t Adopt(int16_t handle, int fd) {
+    gFiles[handle] = OpenFile{true, fd, false, 0, 0};
+    return handle;
+}
+
+void CloseAllFiles() {
+    for (OpenFile& f : gFiles) {
+        if (f.open) close(f.fd);
+        f = OpenFile{};
+    }
+}
+
+// The words of the arguments, each after one blank: the shell has split
+// them already, and blanks or control characters inside an argument
+// separate words as DOS would, so an empty or all-blank argument is none.
+void BuildCommandTail(int argc, char** argv) {
+    size_t n = 0;
+    for (int i = 1; i < argc; ++i) {
+        for (const char* p = argv[i]; *p != 0;) {
+            if (uint8_t(*p) <= ' ') {
+                ++p;
+                continue;
+            }
+            if (n < kTailMax) gTail[n++] = ' ';
+            for (; uint8_t(*p) > ' '; ++p) {
+                if (n < kTailMax) gTail[n++] = uint8_t(*p);
+            }
+        }
+    }
+    gTail[n] = '\r';  // as in the PSP, not counted
+    gTailLength = uint8_t(n);
+}
+
+// The running file's host path: Linux names it in /proc; elsewhere it is
+// argv[0], found on PATH when it has no "/".
+bool RunningFile(const char* argv0, char (&out)[kHostPathMax]) {
+    ssize_t n = readlink("/proc/self/exe", out, sizeof out - 1);
+    if (n > 0) {
+        out[n] = 0;
+        return true;
+    }
+    char found[kHostPathMax];
+    if (argv0 == nullptr || argv0[0] == 0) return false;
+    if (strchr(argv0, '/') == nullptr) {
+        if (!FindOnPath(argv0, found)) return false;
+        argv0 = found;
+    }
+    return realpath(argv0, out) != nullptr;
+}
+
+// The DOS path of the running file, on the drive whose folder holds it.
+void FindProgramPath(const char* argv0) {
+    gProgramPath[0] = 0;
+    char host[kHostPathMax];
+    if (!RunningFile(argv0, host)) return;
+    const char* below = nullptr;
+    uint8_t drive = DriveOf(host, &below);
+    gProgramPath[0] = char('A' + drive);
+    gProgramPath[1] = ':';
+    gProgramPath[2] = '\\';
+    if (!DosSpelling(below, gProgramPath + 3, sizeof gProgramPath - 3)) gProgramPath[0] = 0;
+}
+
+// DOS runs a file by its name, the host by its execute permission: a new
+// .EXE or .COM file may be executed (the umask permitting), so the product's
+// program written here can be run as DOS would run it. Whether the host can
+// is decided when it is run.
+bool IsProgramName(const char* name) {
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr && (FoldEqual(dot, ".EXE") || FoldEqual(dot, ".COM"));
+}
+
+// A drive by its DOS number (0 = default, 1 = A:), or -1.
+int NumberedDrive(uint8_t drive) {
+    int d = drive == 0 ? gDrives.current : drive - 1;
+    return (d < kDriveCount && gDrives.drive[d].present) ? d : -1;
+}
+
+}  // namespace
+
+void HostPc::StartDos(int argc, char** argv) {
+    CloseAllFiles();
+    ResetSearches();
+    StartDrives();
+    BuildCommandTail(argc, argv);
+    FindProgramPath(argc > 0 ? argv[0] : nullptr);
+}
+
+const uint8_t* HostPc::CommandTail(uint8_t& length) {
+    length = gTailLength;
+    return gTail;
+}
+
+const char* HostPc::ProgramPath() { return gProgramPath[0] != 0 ? gProgramPath : nullptr; }
+
+const char* HostPc::GetEnv(const char* name) {
+    const char* value = getenv(name);
+    if (value == nullptr && strcmp(name, "COMSPEC") == 0) return kBuiltinShell;
+    return value;
+}
+
+// ---- Drives and directories ------------------------------------------------------
+
+uint8_t HostPc::DosSelectDrive(uint8_t drive) {
+    if (drive < kDriveCount && gDrives.drive[drive].present) gDrives.current = drive;
+    return kDriveCount;  // as with LASTDRIVE=Z
+}
+
+uint8_t HostPc::DosCurrentDrive() { return gDrives.current; }
+
+// The free space of the file system that holds the drive's current
+// directory, where the installer's files will go.
+bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
+    out = wm::DiskFree{0xFFFF, 0, 0, 0};
+    int d = NumberedDrive(drive);
+    char folder[kHostPathMax];
+    struct statvfs v;
+    if (d < 0) return false;
+    if (!DriveCwdHost(uint8_t(d), folder) || statvfs(folder, &v) != 0) {
+        if (statvfs(gDrives.drive[d].root, &v) != 0) return false;
+    }
+    out = DiskFreeOf(uint64_t(v.f_bavail) * v.f_frsize, uint64_t(v.f_blocks) * v.f_frsize);
+    return true;
+}
+
+int16_t HostPc::DosMakeDir(const char* path) {
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kNew, r)) return e;
+    if (r.exists) return -kErrAccessDenied;
+    if (mkdir(r.host, 0777) != 0) return DosFailure(errno, Want::kNew);
+    return 0;
+}
+
+int16_t HostPc::DosChangeDir(const char* path) {
+    Resolved r;
+    if (Resolve(path, Want::kExisting, r) != 0 || !r.exists || !S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
+    const char* below = BelowRoot(r.drive, r.host);
+    char dos[kDosPathMax + 1];
+    if (!DosSpelling(below, dos, sizeof dos)) return -kErrPathNotFound;  // more than DOS could report
+    memcpy(gDrives.drive[r.drive].cwd, below, strlen(below) + 1);
+    return 0;
+}
+
+int16_t HostPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
+    out[0] = 0;
+    int d = NumberedDrive(drive);
+    if (d < 0 || !DosSpelling(gDrives.drive[d].cwd, out, sizeof out)) return -kErrInvalidDrive;
+    return 0;
+}
+
+// ---- Files by name ---------------------------------------------------------------------
+
+int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
+    int16_t handle = FreeHandle();
+    if (handle < 0) return handle;
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kNew, r)) return e;
+    if (r.exists && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
+    const bool readOnly = (attr & kAttrReadOnly) != 0;
+    mode_t mode = IsProgramName(r.Name()) ? 0777 : 0666;
+    if (readOnly) mode &= 0555;
+    int fd = open(r.host, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return DosFailure(errno, Want::kNew);
+    // As on DOS the new handle may write although the file is read-only.
+    if (r.exists && readOnly) fchmod(fd, r.st.st_mode & 07555);
+    return Adopt(handle, fd);
+}
+
+int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
+    const uint8_t access = mode & 0x07;
+    if (access > kOpenReadWrite) return -kErrInvalidAccess;
+    int16_t handle = FreeHandle();
+    if (handle < 0) return handle;
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
+    if (!r.exists) return -kErrFileNotFound;
+    if (!S_ISREG(r.st.st_mode)) return -kErrAccessDenied;
+    if (access != kOpenRead && ReadOnly(r.st)) return -kErrAccessDenied;
+    // The sharing bits have no host counterpart: POSIX locks are advisory.
+    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = open(r.host, kFlags[access] | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return DosFailure(errno, Want::kExisting);
+    return Adopt(handle, fd);
+}
+
+int16_t HostPc::DosDelete(const char* path) {
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
+    if (!r.exists) return -kErrFileNotFound;
+    if (!S_ISREG(r.st.st_mode) || ReadOnly(r.st)) return -kErrAccessDenied;
+    if (unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
+    return 0;
+}
+
+int16_t HostPc::DosGetAttr(const char* path) {
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
+    if (r.Name()[0] == 0) return -kErrPathNotFound;  // a drive's root has no entry
+    if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
+    return DosAttrOf(r.st);
+}
+
+// Only read-only has a host counterpart: hidden, system and archive are
+// accepted and not kept. A directory keeps its permissions, since a
+// read-only directory still takes new files on DOS.
+int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
+    constexpr uint8_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    Resolved r;
+    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
+    if (r.Name()[0] == 0) return -kErrPathNotFound;
+    if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
+    if ((attr & ~kSettable) != 0) return -kErrAccessDenied;
+    if (S_ISDIR(r.st.st_mode)) return 0;
+    mode_t mode = r.st.st_mode & 07777;
+    mode = (attr & kAttrReadOnly) != 0 ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (mode != (r.st.st_mode & 07777) && chmod(r.host, mode) != 0) return DosFailure(errno, Want::kExisting);
+    return 0;
+}
+
+int16_t HostPc::DosRename(const char* from, const char* to) {
+    Resolved a, b;
+    if (int16_t e = Resolve(from, Want::kExisting, a)) return e;
+    if (!a.exists) return -kErrFileNotFound;
+    if (int16_t e = Resolve(to, Want::kNew, b)) return e;
+    if (a.drive != b.drive) return -kErrNotSameDevice;
+    if (!S_ISREG(a.st.st_mode) || ReadOnly(a.st)) return -kErrAccessDenied;
+    if (b.exists) {
+        // The same file under a name that differs only in case: nothing to do.
+        return (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) ? 0 : -kErrAccessDenied;
+    }
+    if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
+    return 0;
+}
+
+// ---- Files by handle ---------------------------------------------------------------------
+
+int16_t HostPc::DosClose(int16_t handle) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    if (f->stamp) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {HostTimeOf(f->date, f->time), 0}};
+        futimens(f->fd, times);
+    }
+    close(f->fd);
+    *f = OpenFile{};
+    return 0;
+}
+
+int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    PresentSometimes();
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = read(f->fd, static_cast<char*>(buf) + done, count - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            if (done > 0) break;
+            return DosFailure(errno, Want::kExisting);
+        }
+    }
+    return int32_t(done);
+}
+
+int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    PresentSometimes();
+    if (count == 0) {
+        off_t at = lseek(f->fd, 0, SEEK_CUR);
+        if (at < 0 || ftruncate(f->fd, at) != 0) return DosFailure(errno, Want::kExisting);
+        return 0;
+    }
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(f->fd, static_cast<const char*>(buf) + done, count - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (done > 0 || n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            break;  // the disk is full: fewer bytes, as DOS reports it
+        } else {
+            return DosFailure(errno, Want::kExisting);
+        }
+    }
+    return int32_t(done);
+}
+
+int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    uint32_t base = 0;
+    struct stat st;
+    switch (method) {
+        case 0: break;
+        case 1: base = uint32_t(lseek(f->fd, 0, SEEK_CUR)); break;
+        case 2:
+            if (fstat(f->fd, &st) != 0) return DosFailure(errno, Want::kExisting);
+            base = uint32_t(st.st_size);
+            break;
+        default: return -kErrInvalidFunction;
+    }
+    // DOS's file pointer is 32 bits and wraps; past the end a read gives 0 bytes.
+    const uint32_t position = base + uint32_t(offset);
+    if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
+    return int32_t(position);
+}
+
+int16_t HostPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    f->stamp = true;
+    f->date = date;
+    f->time = time;
+    return 0;
+}
+
+}  // namespace wm::host

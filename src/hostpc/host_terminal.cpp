@@ -1,17 +1,332 @@
-// STUB: replaced by the host's terminal side.
+// The host PC's terminal side: the BIOS services of display and keyboard,
+// the terminal taken over and always given back.
+//
+// Where things go:
+// - Keys come from standard input: a terminal (raw mode, decoded as its
+//   sequences) or, for scripted runs, a pipe or file read key by key as DOS
+//   reads redirected input (the key-waiting test then sees only keys in the
+//   BIOS ring, so discarding type-ahead cannot swallow a script).
+// - The screen goes to the controlling terminal (/dev/tty), never to standard
+//   output, when any standard stream is a terminal. With none (a run from a
+//   script or a test), nothing is drawn; the console lines (see below) go to
+//   standard error at the end instead.
+// - Until the screen is taken over (the first wait for a key, or the first
+//   hidden cursor shape), nothing is drawn: console lines written at start
+//   (the fatal messages) are printed at the end as ordinary lines at the
+//   terminal's cursor. At start the BIOS cursor stands at row 0, column 0 of
+//   a blank page (light grey on black), so those lines are what the kit wrote.
+// - After the last screen the terminal's cursor stands at the BIOS cursor,
+//   where DOS would print its prompt.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "hostpc/host_pc.h"
+#include "hostpc/host_term.h"
+
 namespace wm::host {
-uint8_t HostPc::DosReadKey() { return Pc::DosReadKey(); }
-uint16_t HostPc::BiosEquipment() { return Pc::BiosEquipment(); }
-uint8_t HostPc::BiosVideoMode() { return Pc::BiosVideoMode(); }
-void HostPc::BiosSetCursorShape(uint16_t) {}
-void HostPc::BiosSetCursorPos(uint8_t, uint8_t) {}
-void HostPc::BiosGetCursorPos(uint8_t& r, uint8_t& c) { r = c = 0; }
-void HostPc::BiosTeletype(uint8_t) {}
-void HostPc::BiosSetBorder(uint8_t) {}
-bool HostPc::BiosKeyWaiting() { return false; }
-void HostPc::StartTerminal() {}
-void HostPc::PresentNow() {}
-void HostPc::PresentSometimes() {}
-void HostPc::RestoreTerminal() {}
+
+namespace {
+
+// BIOS data area fields the host keeps, at their BIOS offsets.
+enum : uint16_t {
+    kBdaCursorCol = 0x50,
+    kBdaCursorRow = 0x51,
+    kBdaCursorShape = 0x60,  // end line at 60h, start line at 61h
+};
+
+constexpr uint16_t kEquipColour = 0x0020;  // initial video mode 80 x 25 colour
+constexpr uint16_t kEquipMono = 0x0030;    // 80 x 25 monochrome
+constexpr uint16_t kShapeColour = 0x0607;
+constexpr uint16_t kShapeMono = 0x0B0D;
+
+// PresentSometimes presents at most this often while the installer works.
+constexpr long long kPresentIntervalMs = 40;
+
+constexpr char kInputEnded[] = "Input ended; installation stopped.";
+constexpr uint8_t kExitFatal = 200;
+
+struct Terminal {
+    HostPc* pc = nullptr;
+    uint8_t* bda = nullptr;
+    uint8_t* video = nullptr;
+    bool started = false;
+    bool restored = false;
+    bool mono = false;
+    int modesFd = -1;  // the terminal put into raw mode, -1 none
+    termios saved{};
+    termios raw{};
+    Display display;
+    Input input;
+    bool scanPending = false;  // 07h gave 0 for an extended key: its scan code is next
+    uint8_t pendingScan = 0;
+    bool endedMidLine = false;  // the console lines printed at the end stop inside a line
+};
+
+Terminal gTerm;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+
+constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
+                                     SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+bool CursorVisible() {
+    return CursorShapeVisible(wm::GetLe16(gTerm.bda + kBdaCursorShape), gTerm.mono);
 }
+
+void TakeOver() {
+    if (gTerm.display.takenOver) return;
+    gTerm.display.takenOver = true;
+    gTerm.display.shadowValid = false;
+}
+
+// Repaints after a resize, and after a stop and continue (when the shell
+// may also have put its own modes back).
+void ServiceSignals() {
+    if (gContinued) {
+        gContinued = 0;
+        if (gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSANOW, &gTerm.raw);
+        gTerm.display.shadowValid = false;
+        gTerm.display.sizeStale = true;
+        gTerm.display.cursorShown = -1;
+    }
+    if (gResized) {
+        gResized = 0;
+        gTerm.display.sizeStale = true;
+        gTerm.display.shadowValid = false;
+    }
+}
+
+// Nothing is drawn before StartTerminal (a HostPc used for its DOS side
+// only), nor once the terminal is given back.
+void Show() {
+    if (!gTerm.started || gTerm.restored) return;
+    ServiceSignals();
+    Present(gTerm.display, gTerm.video, gTerm.bda[kBdaCursorRow], gTerm.bda[kBdaCursorCol],
+            CursorVisible());
+}
+
+// The end of the presentation and the modes given back. Only
+// async-signal-safe calls: the restoring signal handlers run it too.
+void GiveBack(OutBuf& o) {
+    int row = gTerm.bda[kBdaCursorRow], col = gTerm.bda[kBdaCursorCol];
+    if (gTerm.display.out.fd >= 0) {
+        o.fd = gTerm.display.out.fd;
+        gTerm.endedMidLine = EndPresentation(gTerm.display, o, gTerm.video, row, col);
+    } else {
+        o.fd = STDERR_FILENO;
+        gTerm.endedMidLine = OutPlainLines(o, gTerm.video, row, col, gTerm.display.caps.utf8);
+        OutFlush(o);
+    }
+    if (gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSADRAIN, &gTerm.saved);
+}
+
+void OnRestoringSignal(int sig) {
+    if (gTerm.started && !gTerm.restored) {
+        gTerm.restored = true;
+        OutBuf o;
+        // CAN ends an escape sequence the signal may have cut in two.
+        o.data[0] = '\x18';
+        o.len = 1;
+        o.fd = -1;
+        GiveBack(o);
+    }
+    // SA_RESETHAND has put the default action back; SA_NODEFER lets it in now.
+    raise(sig);
+}
+
+void OnResize(int) { gResized = 1; }
+void OnContinue(int) { gContinued = 1; }
+
+void BlockSignals(bool block) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kRestoringSignals) sigaddset(&set, sig);
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGCONT);
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void InstallHandlers() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnRestoringSignal;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kRestoringSignals) sigaddset(&sa.sa_mask, sig);
+    for (int sig : kRestoringSignals) sigaction(sig, &sa, nullptr);
+    // No SA_RESTART: a key wait wakes up to repaint.
+    sa.sa_flags = 0;
+    sa.sa_handler = OnResize;
+    sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+}
+
+void RestoreAtExit() {
+    if (gTerm.pc != nullptr) gTerm.pc->RestoreTerminal();
+}
+
+void SetRawMode(int fd) {
+    if (tcgetattr(fd, &gTerm.saved) != 0) return;
+    gTerm.raw = gTerm.saved;
+    // Every key as it is typed, unechoed; Ctrl+C, Ctrl+Z, Ctrl+S arrive as
+    // keys (no signals, no flow control); output sent as is.
+    gTerm.raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    gTerm.raw.c_oflag &= ~tcflag_t(OPOST);
+    gTerm.raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    gTerm.raw.c_cc[VMIN] = 1;
+    gTerm.raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &gTerm.raw) == 0) gTerm.modesFd = fd;
+}
+
+// End of input while a key is awaited: the terminal back, one clear line
+// (below the screen when one was drawn), exit code 200.
+[[noreturn]] void InputEnded(HostPc& pc) {
+    pc.RestoreTerminal();
+    OutBuf& o = gTerm.display.out;
+    if (o.fd < 0) o.fd = STDERR_FILENO;
+    if (gTerm.display.takenOver && o.fd != STDERR_FILENO) {
+        OutMoveTo(o, wm::kScreenRows - 1, 0);
+        OutStr(o, "\x1b[2K");
+    } else if (gTerm.endedMidLine) {
+        OutStr(o, "\r\n");
+    }
+    OutStr(o, kInputEnded);
+    OutStr(o, "\r\n");
+    OutFlush(o);
+    pc.DosExit(kExitFatal);
+}
+
+}  // namespace
+
+void HostPc::StartTerminal() {
+    gTerm.pc = this;
+    gTerm.bda = bda_;
+    gTerm.video = video_;
+    for (int i = 0; i < wm::kVideoBytes; i += 2) {
+        video_[i] = ' ';
+        video_[i + 1] = 0x07;
+    }
+    TermEnv env;
+    env.term = getenv("TERM");
+    env.colorTerm = getenv("COLORTERM");
+    env.noColor = getenv("NO_COLOR");
+    env.lcAll = getenv("LC_ALL");
+    env.lcCtype = getenv("LC_CTYPE");
+    env.lang = getenv("LANG");
+    TermCaps caps = DetectCaps(env);
+    gTerm.mono = caps.colour == ColourMode::kMono;
+    wm::PutLe16(bda_ + wm::kBdaKeyHead, wm::kBdaKeyRingStart);
+    wm::PutLe16(bda_ + wm::kBdaKeyTail, wm::kBdaKeyRingStart);
+    wm::PutLe16(bda_ + kBdaCursorShape, gTerm.mono ? kShapeMono : kShapeColour);
+    bda_[kBdaCursorRow] = 0;
+    bda_[kBdaCursorCol] = 0;
+
+    bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
+    bool interactive = keysFromTerminal || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
+    int tty = interactive ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    gTerm.display.out.fd = tty;
+    gTerm.display.caps = caps;
+    gTerm.input.fd = STDIN_FILENO;
+    gTerm.input.scripted = !keysFromTerminal;
+    gTerm.input.utf8 = caps.utf8;
+    if (tty >= 0) {
+        SetRawMode(tty);
+    } else if (keysFromTerminal) {
+        SetRawMode(STDIN_FILENO);
+    }
+    InstallHandlers();
+    atexit(RestoreAtExit);
+    gTerm.started = true;
+}
+
+void HostPc::RestoreTerminal() {
+    if (!gTerm.started || gTerm.restored) return;
+    BlockSignals(true);
+    if (!gTerm.restored) {
+        Show();
+        gTerm.restored = true;
+        GiveBack(gTerm.display.out);
+    }
+    BlockSignals(false);
+}
+
+void HostPc::PresentNow() {
+    Show();
+    // The child may write over the screen: draw all of it next time.
+    gTerm.display.shadowValid = false;
+}
+
+void HostPc::PresentSometimes() {
+    if (MonotonicMs() - gTerm.display.lastPresentMs >= kPresentIntervalMs) Show();
+}
+
+uint8_t HostPc::DosReadKey() {
+    if (gTerm.scanPending) {
+        gTerm.scanPending = false;
+        return gTerm.pendingScan;
+    }
+    TakeOver();
+    RingKey key;
+    for (;;) {
+        ServiceSignals();
+        long long now = MonotonicMs();
+        // A script gives one key per read, so nothing is read ahead of need.
+        int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda_) == 0 ? 1 : 0;
+        DecodeInput(gTerm.input, bda_, limit, now);
+        if (RingPop(bda_, key)) break;
+        Show();
+        if (gTerm.input.ended) InputEnded(*this);
+        ReadInput(gTerm.input, InputDeadline(gTerm.input, now));
+    }
+    if (key.ch == 0) {
+        gTerm.scanPending = true;
+        gTerm.pendingScan = key.scan;
+    }
+    return key.ch;
+}
+
+bool HostPc::BiosKeyWaiting() {
+    TakeOver();
+    if (!gTerm.input.scripted) {
+        ReadInput(gTerm.input, 0);
+        DecodeInput(gTerm.input, bda_, kRingKeys, MonotonicMs());
+    }
+    Show();
+    return RingCount(bda_) > 0;
+}
+
+uint16_t HostPc::BiosEquipment() { return gTerm.mono ? kEquipMono : kEquipColour; }
+
+uint8_t HostPc::BiosVideoMode() { return gTerm.mono ? 7 : 3; }
+
+void HostPc::BiosSetCursorShape(uint16_t shape) {
+    wm::PutLe16(bda_ + kBdaCursorShape, shape);
+    if (!CursorShapeVisible(shape, gTerm.mono)) TakeOver();
+}
+
+void HostPc::BiosSetCursorPos(uint8_t row, uint8_t col) {
+    bda_[kBdaCursorRow] = row;
+    bda_[kBdaCursorCol] = col;
+}
+
+void HostPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
+    row = bda_[kBdaCursorRow];
+    col = bda_[kBdaCursorCol];
+}
+
+void HostPc::BiosTeletype(uint8_t ch) {
+    // Only the bell has a meaning here; it moves nothing.
+    if (ch != 7 || gTerm.display.out.fd < 0) return;
+    OutStr(gTerm.display.out, "\a");
+    OutFlush(gTerm.display.out);
+}
+
+// A terminal has no border (overscan) to colour.
+void HostPc::BiosSetBorder(uint8_t) {}
+
+}  // namespace wm::host

@@ -1,0 +1,202 @@
+// Programs (4Bh) on the host. There is no DOS command interpreter here, so
+// when the environment names none, COMSPEC names the PC's own, which carries
+// out "/c PROGRAM ARGS >NUL" itself, directly and without a shell: PKZIP is
+// the system's Info-ZIP zip, any other program is the product's own in the
+// current directory. A COMSPEC of the environment is run with the tail's
+// words as its arguments. Every child starts in the host folder of the
+// current DOS directory with standard input, output and error on /dev/null
+// (the screen is in use), and the PC waits for it; its exit code is not
+// looked at, and failures are silent DOS errors, as the installer wants.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "hostpc/host_pc.h"
+#include "hostpc/host_paths.h"
+
+namespace wm::host {
+
+namespace {
+
+constexpr int kMaxWords = 128;  // a tail of 255 characters has no more
+
+struct Words {
+    char text[256];
+    char* word[kMaxWords];
+    int count;
+};
+
+// The tail split on blanks and control characters.
+void SplitWords(const char* tail, Words& w) {
+    size_t n = strlen(tail);
+    if (n >= sizeof w.text) n = sizeof w.text - 1;
+    memcpy(w.text, tail, n);
+    w.text[n] = 0;
+    w.count = 0;
+    for (char* p = w.text; *p != 0 && w.count < kMaxWords;) {
+        if (uint8_t(*p) <= ' ') {
+            *p++ = 0;
+            continue;
+        }
+        w.word[w.count++] = p;
+        while (uint8_t(*p) > ' ') ++p;
+    }
+}
+
+// What the host can execute: an executable ELF image or script. A DOS
+// program (an MZ image) is not run, even where the system could hand it on.
+bool Runnable(const Resolved& r) {
+    if (!r.exists || !S_ISREG(r.st.st_mode) || access(r.host, X_OK) != 0) return false;
+    int fd = open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    char head[4] = {};
+    ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && memcmp(head, "\x7f" "ELF", 4) == 0);
+}
+
+// Runs file with argv (nullptr-terminated) and waits for it. The process
+// moves into the current DOS directory for the start only: nothing else in
+// the PC depends on its working directory.
+int16_t Spawn(HostPc& pc, const char* file, char* const argv[]) {
+    char folder[kHostPathMax];
+    if (!DriveCwdHost(gDrives.current, folder)) return -kErrPathNotFound;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    int err = ENOENT;
+    pid_t child = -1;
+    if (chdir(folder) == 0) {
+        pc.PresentNow();
+        err = posix_spawn(&child, file, &actions, &attributes, argv, environ);
+        if (chdir(gDrives.startDir) != 0) {
+            // The PC's paths are all absolute; a lost working directory harms nothing.
+        }
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return DosFailure(err, Want::kExisting);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+// Runs a file the path resolved to, with the words as its arguments, when
+// the host can execute it.
+int16_t RunResolved(HostPc& pc, Resolved& r, char** args, int argCount) {
+    if (!r.exists || !S_ISREG(r.st.st_mode)) return -kErrFileNotFound;
+    if (!Runnable(r)) return -kErrAccessDenied;
+    char* argv[kMaxWords + 2];
+    argv[0] = r.host;
+    for (int k = 0; k < argCount; ++k) argv[1 + k] = args[k];
+    argv[1 + argCount] = nullptr;
+    return Spawn(pc, r.host, argv);
+}
+
+// The product's program: PROGRAM as a DOS path from the current directory,
+// never searched for elsewhere; a name without extension is tried as .COM,
+// then .EXE, as COMMAND.COM does (WM is WM.EXE).
+int16_t RunProgram(HostPc& pc, const char* program, char** args, int argCount) {
+    static const char* const kExtensions[] = {".COM", ".EXE"};
+    const char* name = program;
+    for (const char* p = program; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    }
+    const size_t n = strlen(program);
+    if (n > kDosPathMax) return -kErrPathNotFound;
+    const bool hasExtension = strchr(name, '.') != nullptr;
+    for (int i = 0; i < (hasExtension ? 1 : 2); ++i) {
+        char dosPath[kDosPathMax + 5];
+        memcpy(dosPath, program, n + 1);
+        if (!hasExtension) memcpy(dosPath + n, kExtensions[i], 5);
+        Resolved r;
+        if (Resolve(dosPath, Want::kExisting, r) == 0 && r.exists && S_ISREG(r.st.st_mode)) {
+            return RunResolved(pc, r, args, argCount);
+        }
+    }
+    return -kErrFileNotFound;
+}
+
+// PKZIP ARCHIVE PATTERNS...: the files the patterns match by the DOS rules
+// (in the current directory or the folder a pattern names) go to zip, which
+// stores them without paths, as PKZIP does by default. When nothing
+// matches, there is nothing to run.
+constexpr int kMaxZipFiles = 512;
+char gZipNames[64 * 1024];
+
+int16_t RunZip(HostPc& pc, char** args, int argCount) {
+    if (argCount < 1) return -kErrInvalidFunction;
+    for (int i = 0; i < argCount; ++i) {
+        if (args[i][0] == '-' || args[i][0] == '@') return -kErrInvalidFunction;  // options are not carried out
+    }
+    char zip[kHostPathMax];
+    if (!FindOnPath("zip", zip)) return -kErrFileNotFound;
+    Resolved archive;
+    if (int16_t e = Resolve(args[0], Want::kNew, archive)) return e;
+    static char quiet[] = "-q", junkPaths[] = "-j";
+    char* argv[kMaxZipFiles + 5] = {zip, quiet, junkPaths, archive.host};
+    int argc = 4;
+    size_t used = 0;
+    for (int i = 1; i < argCount; ++i) {
+        SearchSpec spec;
+        if (StartSearch(args[i], 0, spec) != 0) continue;  // no such folder: nothing from it
+        Match m;
+        for (const char* after = ""; NextMatch(spec, after, m); after = m.key) {
+            char path[kHostPathMax];
+            size_t len = StartPath(path, spec.dir);
+            if (!AppendComponent(path, len, m.hostName, strlen(m.hostName))) continue;
+            bool known = false;
+            for (int k = 4; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
+            if (known) continue;
+            if (argc == kMaxZipFiles + 4 || used + len + 1 > sizeof gZipNames) return -kErrInsufficientMemory;
+            argv[argc++] = static_cast<char*>(memcpy(gZipNames + used, path, len + 1));
+            used += len + 1;
+        }
+    }
+    if (argc == 4) return 0;
+    argv[argc] = nullptr;
+    return Spawn(pc, zip, argv);
+}
+
+// "/c PROGRAM ARGS >NUL". Standard output goes to /dev/null for every child,
+// so ">NUL" asks for nothing more; other redirections and pipes are not
+// carried out.
+int16_t CarryOut(HostPc& pc, Words& w) {
+    if (w.count == 0 || !FoldEqual(w.word[0], "/C")) return -kErrInvalidFunction;
+    int n = w.count;
+    if (n > 1 && FoldEqual(w.word[n - 1], ">NUL")) --n;
+    for (int i = 1; i < n; ++i) {
+        if (strpbrk(w.word[i], "<>|") != nullptr) return -kErrInvalidFunction;
+    }
+    if (n < 2) return 0;
+    const char* program = w.word[1];
+    if (FoldEqual(program, "PKZIP") || FoldEqual(program, "PKZIP.EXE")) return RunZip(pc, w.word + 2, n - 2);
+    return RunProgram(pc, program, w.word + 2, n - 2);
+}
+
+}  // namespace
+
+int16_t HostPc::DosExec(const char* program, const char* tail) {
+    Words w;
+    SplitWords(tail, w);
+    if (FoldEqual(program, kBuiltinShell)) return CarryOut(*this, w);
+    Resolved r;
+    if (int16_t e = Resolve(program, Want::kExisting, r)) return e;
+    return RunResolved(*this, r, w.word, w.count);
+}
+
+}  // namespace wm::host

@@ -1,0 +1,40 @@
+// Keystrokes from the bytes a terminal (or a key file) sends: a pure decoder
+// over a bounded byte source, so every terminal's sequences can be tested
+// from tables.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace wm::host {
+
+// One keystroke as the BIOS keyboard ring holds it: a character with scan
+// code 0, or an extended key (character 0 and its scan code).
+struct RingKey {
+    uint8_t ch = 0;
+    uint8_t scan = 0;
+};
+
+struct KeyDecode {
+    enum Kind : uint8_t {
+        kKey,       // `key` is the keystroke
+        kDropped,   // the bytes were no key (an unknown sequence, a glyph
+                    // code page 437 lacks): skip them
+        kNeedMore,  // the bytes may begin a longer sequence: wait for more
+    };
+    Kind kind = kNeedMore;
+    uint8_t used = 0;  // bytes taken from the start of the input (0 with kNeedMore)
+    RingKey key;
+};
+
+// The longest sequence waited for; a longer one is dropped.
+constexpr size_t kMaxSequence = 32;
+
+// Decodes the first keystroke of bytes[0, len), len >= 1. `final` says no
+// more bytes follow soon (the lone-Esc timeout passed, or the input ended),
+// so an incomplete sequence is decided instead of waited for: a lone Esc is
+// the Esc key, ESC and a letter is Alt with that letter, anything else
+// incomplete is dropped. `utf8`: bytes from 80h up are UTF-8, else Latin-1.
+KeyDecode DecodeKey(const uint8_t* bytes, size_t len, bool final, bool utf8);
+
+}  // namespace wm::host

@@ -1,0 +1,375 @@
+// DOS paths on the host: drives mapped onto host folders, every component
+// found case-insensitively, DOS 8.3 names and wildcards, attributes, time,
+// free space and errors as DOS reports them.
+#include "hostpc/host_paths.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace wm::host {
+
+static_assert(kHostPathMax >= PATH_MAX, "realpath and getcwd write up to PATH_MAX bytes");
+
+DosDrives gDrives;
+const char kBuiltinShell[] = "C:\\<HOST>\\COMMAND.COM";
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool CopyString(char* out, size_t size, const char* s) {
+    size_t n = strlen(s);
+    if (n >= size) return false;
+    memcpy(out, s, n + 1);
+    return true;
+}
+
+// The length a host folder contributes before "/name": 0 for the host root.
+size_t FolderLength(const char* folder) { return strcmp(folder, "/") == 0 ? 0 : strlen(folder); }
+
+// Whether root holds path (is it, or an ancestor of it); *below receives the
+// rest without its leading "/".
+bool Holds(const char* root, const char* path, const char** below) {
+    size_t n = FolderLength(root);
+    if (strncmp(root, path, n) != 0 || (path[n] != 0 && path[n] != '/')) return false;
+    *below = path[n] == '/' ? path + n + 1 : path + n;
+    return true;
+}
+
+bool IsDosNameChar(char c) {
+    auto u = uint8_t(c);
+    return u > 32 && u < 127 && strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+// One field of a pattern: "*" turns the rest of the field into "?";
+// characters past the width are dropped.
+void PatternField(char* out, size_t width, const char* part, size_t n) {
+    for (size_t i = 0; i < n && i < width; ++i) {
+        if (part[i] == '*') {
+            memset(out + i, '?', width - i);
+            return;
+        }
+        out[i] = Upper(part[i]);
+    }
+}
+
+}  // namespace
+
+// ---- Drives ----------------------------------------------------------------------
+
+void StartDrives() {
+    memset(&gDrives, 0, sizeof gDrives);
+    Drive& c = gDrives.drive[kDriveC];
+    c.present = true;
+    CopyString(c.root, sizeof c.root, "/");
+    char variable[] = "WM_DRIVE_?";
+    for (int d = 0; d < kDriveCount; ++d) {
+        variable[sizeof variable - 2] = char('A' + d);
+        const char* folder = getenv(variable);
+        Drive& drive = gDrives.drive[d];
+        struct stat st;
+        if (d == kDriveC || folder == nullptr || folder[0] == 0) continue;
+        if (realpath(folder, drive.root) == nullptr || stat(drive.root, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            drive.root[0] = 0;
+            continue;
+        }
+        drive.present = true;
+    }
+    if (getcwd(gDrives.startDir, sizeof gDrives.startDir) == nullptr) CopyString(gDrives.startDir, kHostPathMax, "/");
+    // C: stands in the working directory whichever drive is current.
+    const char* below = nullptr;
+    Holds("/", gDrives.startDir, &below);
+    CopyString(c.cwd, sizeof c.cwd, below);
+    gDrives.current = DriveOf(gDrives.startDir, &below);
+    CopyString(gDrives.drive[gDrives.current].cwd, kHostPathMax, below);
+}
+
+uint8_t DriveOf(const char* hostPath, const char** below) {
+    uint8_t best = kDriveC;
+    size_t bestLength = 0;
+    Holds("/", hostPath, below);
+    for (uint8_t d = 0; d < kDriveCount; ++d) {
+        const Drive& drive = gDrives.drive[d];
+        const char* rest = nullptr;
+        if (d == kDriveC || !drive.present || !Holds(drive.root, hostPath, &rest)) continue;
+        if (strlen(drive.root) > bestLength) {
+            best = d;
+            bestLength = strlen(drive.root);
+            *below = rest;
+        }
+    }
+    return best;
+}
+
+const char* BelowRoot(uint8_t drive, const char* hostPath) {
+    const char* below = hostPath;
+    Holds(gDrives.drive[drive].root, hostPath, &below);
+    return below;
+}
+
+bool DriveCwdHost(uint8_t drive, char (&out)[kHostPathMax]) {
+    const Drive& d = gDrives.drive[drive];
+    if (d.cwd[0] == 0) return CopyString(out, sizeof out, d.root);
+    size_t len = StartPath(out, d.root);
+    return AppendComponent(out, len, d.cwd, strlen(d.cwd));
+}
+
+bool DosSpelling(const char* below, char* out, size_t size) {
+    if (!CopyString(out, size, below)) return false;
+    for (char* p = out; *p != 0; ++p) {
+        if (*p == '/') *p = '\\';
+    }
+    return true;
+}
+
+bool FindOnPath(const char* name, char (&out)[kHostPathMax]) {
+    const char* path = getenv("PATH");
+    if (path == nullptr) path = "/usr/bin:/bin";
+    for (const char* p = path; *p != 0;) {
+        const char* end = strchr(p, ':');
+        size_t n = end != nullptr ? size_t(end - p) : strlen(p);
+        struct stat st;
+        size_t len = n;
+        if (n > 0 && n < sizeof out) {
+            memcpy(out, p, n);
+            out[n] = 0;
+            if (AppendComponent(out, len, name, strlen(name)) && stat(out, &st) == 0 && S_ISREG(st.st_mode) &&
+                access(out, X_OK) == 0) {
+                return true;
+            }
+        }
+        p += n;
+        if (*p == ':') ++p;
+    }
+    return false;
+}
+
+// ---- Paths -------------------------------------------------------------------------
+
+size_t StartPath(char (&path)[kHostPathMax], const char* folder) {
+    const size_t len = FolderLength(folder);
+    memcpy(path, folder, len);
+    path[len] = 0;
+    return len;
+}
+
+bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, size_t nameLen) {
+    if (len + 1 + nameLen >= sizeof path) return false;
+    path[len] = '/';
+    memcpy(path + len + 1, name, nameLen);
+    len += 1 + nameLen;
+    path[len] = 0;
+    return true;
+}
+
+bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st) {
+    size_t folder = len;
+    if (!AppendComponent(path, len, name, strlen(name))) return false;
+    if (stat(path, &st) == 0) return true;
+    len = folder;
+    path[len] = 0;
+    char best[256] = "";
+    DIR* dir = opendir(len == 0 ? "/" : path);
+    if (dir == nullptr) return false;
+    while (const dirent* e = readdir(dir)) {
+        if (FoldEqual(e->d_name, name) && (best[0] == 0 || strcmp(e->d_name, best) < 0)) {
+            CopyString(best, sizeof best, e->d_name);
+        }
+    }
+    closedir(dir);
+    if (best[0] == 0 || !AppendComponent(path, len, best, strlen(best))) return false;
+    if (stat(path, &st) == 0) return true;
+    len = folder;
+    path[len] = 0;
+    return false;
+}
+
+int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
+    const char* p = dosPath;
+    uint8_t drive = gDrives.current;
+    if (p[0] != 0 && p[1] == ':') {
+        char letter = Upper(p[0]);
+        if (letter < 'A' || letter > 'Z') return -kErrPathNotFound;
+        drive = uint8_t(letter - 'A');
+        p += 2;
+    }
+    const Drive& d = gDrives.drive[drive];
+    if (!d.present) return -kErrPathNotFound;
+    r.drive = drive;
+    r.exists = false;
+    const size_t floor = StartPath(r.host, d.root);
+    size_t len = floor;
+    if (IsSeparator(*p)) {
+        ++p;
+    } else if (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd))) {
+        return -kErrPathNotFound;
+    }
+    bool named = false;  // the last component was looked up (or taken as a pattern)
+    while (*p != 0) {
+        const char* end = p;
+        while (*end != 0 && !IsSeparator(*end)) ++end;
+        const size_t n = size_t(end - p);
+        const bool last = *end == 0;
+        char part[256];
+        if (n == 0 || n >= sizeof part) return -kErrPathNotFound;  // "\\", a trailing "\", an endless name
+        memcpy(part, p, n);
+        part[n] = 0;
+        p = last ? end : end + 1;
+        if (last && want == Want::kPattern) {
+            if (!AppendComponent(r.host, len, part, n)) return -kErrPathNotFound;
+            named = true;
+        } else if (strcmp(part, ".") == 0) {
+            continue;
+        } else if (strcmp(part, "..") == 0) {
+            if (len == floor) return -kErrPathNotFound;  // never above the drive's root
+            while (r.host[--len] != '/') {
+            }
+            r.host[len] = 0;
+        } else if (HasWildcards(part)) {
+            return (last && want == Want::kExisting) ? -kErrFileNotFound : -kErrPathNotFound;
+        } else if (!last) {
+            if (!Lookup(r.host, len, part, r.st) || !S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
+        } else {
+            r.exists = Lookup(r.host, len, part, r.st);
+            if (!r.exists && !AppendComponent(r.host, len, part, n)) return -kErrPathNotFound;
+            named = true;
+        }
+    }
+    if (len == 0) {
+        r.host[len++] = '/';
+        r.host[len] = 0;
+    }
+    r.nameAt = len;
+    if (len > floor && r.host[len - 1] != '/') {
+        while (r.host[r.nameAt - 1] != '/') --r.nameAt;
+    }
+    // A path that ends in a directory (the root, ".", "..") names that directory.
+    if (!named) r.exists = stat(r.host, &r.st) == 0;
+    return 0;
+}
+
+// ---- Names ---------------------------------------------------------------------------
+
+bool HasWildcards(const char* name) { return strpbrk(name, "*?") != nullptr; }
+
+bool FoldEqual(const char* a, const char* b) {
+    for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
+    }
+    return *a == 0 && *b == 0;
+}
+
+bool Fcb83(const char* hostName, char (&fcb)[11]) {
+    memset(fcb, ' ', sizeof fcb);
+    size_t i = 0;
+    for (; IsDosNameChar(hostName[i]); ++i) {
+        if (i == 8) return false;
+        fcb[i] = Upper(hostName[i]);
+    }
+    if (i == 0) return false;
+    if (hostName[i] == 0) return true;
+    if (hostName[i] != '.') return false;
+    const char* ext = hostName + i + 1;
+    size_t n = 0;
+    for (; IsDosNameChar(ext[n]); ++n) {
+        if (n == 3) return false;
+        fcb[8 + n] = Upper(ext[n]);
+    }
+    return n > 0 && ext[n] == 0;
+}
+
+void DosNameOf(const char* hostName, char (&out)[13]) {
+    char fcb[11];
+    const bool dos = Fcb83(hostName, fcb);
+    size_t n = 0;
+    for (; hostName[n] != 0 && n + 1 < sizeof out; ++n) out[n] = dos ? Upper(hostName[n]) : hostName[n];
+    out[n] = 0;
+}
+
+void FcbPattern(const char* pattern, char (&fcb)[11]) {
+    memset(fcb, ' ', sizeof fcb);
+    if (strcmp(pattern, ".") == 0 || strcmp(pattern, "..") == 0) {
+        memcpy(fcb, pattern, strlen(pattern));
+        return;
+    }
+    const char* dot = strchr(pattern, '.');
+    PatternField(fcb, 8, pattern, dot != nullptr ? size_t(dot - pattern) : strlen(pattern));
+    if (dot != nullptr) PatternField(fcb + 8, 3, dot + 1, strlen(dot + 1));
+}
+
+bool FcbMatches(const char (&pattern)[11], const char (&name)[11]) {
+    for (size_t i = 0; i < sizeof pattern; ++i) {
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    }
+    return true;
+}
+
+// ---- Attributes, time, space -------------------------------------------------------------
+
+uint8_t DosAttrOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    return uint8_t(kAttrArchive | (ReadOnly(st) ? kAttrReadOnly : 0));
+}
+
+void DosDateTime(time_t seconds, uint16_t& date, uint16_t& time) {
+    struct tm t;
+    if (localtime_r(&seconds, &t) == nullptr || t.tm_year < 80) {
+        date = (1 << 5) | 1;  // 1 January 1980, 00:00:00
+        time = 0;
+        return;
+    }
+    if (t.tm_year > 80 + 127) {
+        date = uint16_t((127 << 9) | (12 << 5) | 31);  // 31 December 2107, 23:59:58
+        time = uint16_t((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = uint16_t(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    time = uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+}
+
+time_t HostTimeOf(uint16_t date, uint16_t time) {
+    struct tm t;
+    memset(&t, 0, sizeof t);
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    t.tm_isdst = -1;  // whatever daylight saving time says on that date
+    return mktime(&t);
+}
+
+wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes) {
+    constexpr uint16_t kSector = 512;
+    constexpr uint16_t kMostSectors = 64;
+    uint16_t sectors = 1;
+    while (sectors < kMostSectors && freeBytes / (uint64_t(kSector) * sectors) > 0xFFFF) sectors *= 2;
+    const uint64_t cluster = uint64_t(kSector) * sectors;
+    auto clusters = [cluster](uint64_t bytes) { return uint16_t(bytes / cluster > 0xFFFF ? 0xFFFF : bytes / cluster); };
+    return wm::DiskFree{sectors, clusters(freeBytes), kSector, clusters(totalBytes)};
+}
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+int16_t DosFailure(int err, Want want) {
+    switch (err) {
+        case ENOENT: return want == Want::kNew ? -kErrPathNotFound : -kErrFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return -kErrPathNotFound;
+        case EMFILE:
+        case ENFILE: return -kErrTooManyOpenFiles;
+        case ENOMEM: return -kErrInsufficientMemory;
+        case EXDEV: return -kErrNotSameDevice;
+        case EIO: return -kErrGeneralFailure;
+        default: return -kErrAccessDenied;  // EACCES, EPERM, EROFS, EEXIST, ENOSPC, EISDIR, EBUSY ...
+    }
+}
+
+}  // namespace wm::host

@@ -1,0 +1,145 @@
+// Video memory on the terminal: a shadow of what the terminal shows, rows
+// compared against it, and only the changed cells sent, each run of them
+// after one cursor movement.
+#include <string.h>
+#include <sys/ioctl.h>
+
+#include "hostpc/cp437.h"
+#include "hostpc/host_term.h"
+
+namespace wm::host {
+
+const char kEnlargeMessage[] = "Please enlarge the terminal to 80 x 25";
+
+namespace {
+
+constexpr int kRowBytes = wm::kScreenCols * 2;
+// Unchanged cells shorter than this between two changed ones are sent again
+// rather than skipped: cheaper than a cursor movement.
+constexpr int kGap = 6;
+
+// Character set and colours back to the terminal's own.
+constexpr char kResetPen[] = "\x1b(B\x1b[0m";
+
+void ClearTerminal(Display& d) {
+    OutStr(d.out, kResetPen);
+    OutStr(d.out, "\x1b[H\x1b[2J");
+    d.decSet = false;
+    d.sgrAttr = -1;
+    d.cursorRow = -1;
+}
+
+void DrawCell(Display& d, uint8_t ch, uint8_t attr) {
+    if (attr != d.sgrAttr) {
+        char sgr[kMaxSgr];
+        OutBytes(d.out, sgr, AttrSgr(attr, d.caps.colour, sgr));
+        d.sgrAttr = attr;
+    }
+    if (AttrHidesText(attr, d.caps.colour)) ch = ' ';
+    if (d.caps.utf8) {
+        char glyph[3];
+        OutBytes(d.out, glyph, size_t(Cp437ToUtf8(ch, glyph)));
+        return;
+    }
+    char dec = Cp437Dec(ch);
+    if ((dec != 0) != d.decSet) {
+        OutStr(d.out, dec != 0 ? "\x1b(0" : "\x1b(B");
+        d.decSet = dec != 0;
+    }
+    char c = dec != 0 ? dec : Cp437Ascii(ch);
+    OutBytes(d.out, &c, 1);
+}
+
+bool SameCell(const uint8_t* a, const uint8_t* b, int col) {
+    return a[col * 2] == b[col * 2] && a[col * 2 + 1] == b[col * 2 + 1];
+}
+
+// True when the terminal is known to be smaller than the screen.
+bool TooSmall(Display& d) {
+    if (d.sizeStale) {
+        winsize ws{};
+        bool known = ioctl(d.out.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
+        d.rows = known ? ws.ws_row : 0;
+        d.cols = known ? ws.ws_col : 0;
+        d.sizeStale = false;
+    }
+    return d.rows != 0 && (d.rows < kEnlargeRows || d.cols < kEnlargeCols);
+}
+
+int Clamp(int v, int top) { return v < 0 ? 0 : v > top ? top : v; }
+
+}  // namespace
+
+void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, bool cursorVisible) {
+    if (d.out.fd < 0 || !d.takenOver) return;
+    d.lastPresentMs = MonotonicMs();
+    if (TooSmall(d)) {
+        if (!d.tooSmall) {
+            ClearTerminal(d);
+            OutStr(d.out, kEnlargeMessage);
+            d.tooSmall = true;
+            d.shadowValid = false;
+            d.cursorShown = -1;
+            OutFlush(d.out);
+        }
+        return;
+    }
+    d.tooSmall = false;
+    bool full = !d.shadowValid;
+    if (full) ClearTerminal(d);
+    bool drew = false;
+    for (int row = 0; row < wm::kScreenRows; ++row) {
+        const uint8_t* now = video + row * kRowBytes;
+        uint8_t* was = d.shadow + row * kRowBytes;
+        if (!full && memcmp(now, was, kRowBytes) == 0) continue;
+        for (int col = 0; col < wm::kScreenCols;) {
+            if (!full && SameCell(now, was, col)) {
+                ++col;
+                continue;
+            }
+            int last = col;
+            for (int c = col + 1; c < wm::kScreenCols && c - last <= kGap; ++c) {
+                if (full || !SameCell(now, was, c)) last = c;
+            }
+            if (!drew && d.cursorShown != 0) {
+                OutStr(d.out, "\x1b[?25l");  // no cursor flying over the cells
+                d.cursorShown = 0;
+            }
+            drew = true;
+            OutMoveTo(d.out, row, col);
+            for (; col <= last; ++col) DrawCell(d, now[col * 2], now[col * 2 + 1]);
+        }
+        memcpy(was, now, kRowBytes);
+    }
+    d.shadowValid = true;
+    // After a run the terminal's cursor may stand past the last column,
+    // where terminals differ: always place it again.
+    if (drew) d.cursorRow = -1;
+    cursorRow = Clamp(cursorRow, wm::kScreenRows - 1);
+    cursorCol = Clamp(cursorCol, wm::kScreenCols - 1);
+    if (cursorRow != d.cursorRow || cursorCol != d.cursorCol) {
+        OutMoveTo(d.out, cursorRow, cursorCol);
+        d.cursorRow = cursorRow;
+        d.cursorCol = cursorCol;
+    }
+    if (int(cursorVisible) != d.cursorShown) {
+        OutStr(d.out, cursorVisible ? "\x1b[?25h" : "\x1b[?25l");
+        d.cursorShown = cursorVisible;
+    }
+    OutFlush(d.out);
+}
+
+bool EndPresentation(const Display& d, OutBuf& o, const uint8_t* video, int row, int col) {
+    bool midLine = false;
+    if (d.takenOver) {
+        OutStr(o, kResetPen);
+        OutMoveTo(o, Clamp(row, wm::kScreenRows - 1), Clamp(col, wm::kScreenCols - 1));
+        OutStr(o, "\x1b[?25h");
+    } else {
+        midLine = OutPlainLines(o, video, row, col, d.caps.utf8);
+    }
+    OutFlush(o);
+    return midLine;
+}
+
+}  // namespace wm::host

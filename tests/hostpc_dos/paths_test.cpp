@@ -1,0 +1,178 @@
+// DOS paths on the host: case-insensitive resolution, both separators, names
+// created as given, mapped drives with their own current directories, the
+// program's own path and the command tail.
+#include <unistd.h>
+
+#include "hostpc_dos/fixture.h"
+
+namespace wm::test {
+namespace {
+
+using HostPathsTest = HostDosTest;
+
+TEST_F(HostPathsTest, EveryComponentResolvesWhateverItsCaseAndSeparators) {
+    Put("Mail/Sub/File.Txt", "found");
+    Start({}, Host("Mail"));
+    const std::string base = OnC(dir_);
+    const std::string found[] = {
+        base + "\\Mail\\Sub\\File.Txt",     base + "\\MAIL\\SUB\\FILE.TXT",    base + "/mail/sub/file.txt",
+        base + "\\mAiL/Sub\\fILE.txt",      "SUB\\FILE.TXT",                    "sub/file.txt",
+        ".\\SUB\\.\\FILE.TXT",              "..\\MAIL\\SUB\\FILE.TXT",          "C:SUB\\FILE.TXT",
+        base.substr(2) + "\\MAIL\\SUB\\FILE.TXT",  // from the current drive's root
+    };
+    for (const auto& path : found) EXPECT_EQ(ReadThroughDos(path), "found") << path;
+
+    const std::pair<std::string, int> missing[] = {
+        {base + "\\MAIL\\SUB\\NOPE.TXT", 2},    // the folder is there, the file is not
+        {base + "\\MAIL\\NOPE\\FILE.TXT", 3},   // a folder is missing
+        {base + "\\MAIL\\\\SUB\\FILE.TXT", 3},  // an empty component
+        {base + "\\MAIL\\SUB\\FILE.TXT\\", 3},  // a trailing separator
+        {base + "\\MAIL\\SUB\\FILE.TXT\\X", 3}, // a file used as a folder
+        {"Q:\\FILE.TXT", 3},                    // no such drive
+        {"SUB\\FILE.*", 2},                     // a wildcard outside a search
+        {"S?B\\FILE.TXT", 3},
+    };
+    for (const auto& [path, error] : missing) EXPECT_EQ(ReadThroughDos(path), "error " + std::to_string(error)) << path;
+}
+
+TEST_F(HostPathsTest, TheExactSpellingWinsElseTheFirstByName) {
+    Put("README", "upper");
+    Put("ReadMe", "mixed");
+    Put("readme", "lower");
+    Put("Notes.txt", "notes");
+    Put("NOTES.TXT.bak", "backup");
+    Start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"README", "upper"}, {"ReadMe", "mixed"}, {"readme", "lower"},
+        {"rEADME", "upper"},  // no exact spelling: "README" sorts first
+        {"NOTES.TXT", "notes"},
+    };
+    for (const auto& [name, content] : cases) EXPECT_EQ(ReadThroughDos(name), content) << name;
+}
+
+TEST_F(HostPathsTest, NewNamesAreCreatedAsGivenInTheFoldersFound) {
+    MakeDir("Mail");
+    Put("Mail/Old.Dat", "old content");
+    Start();
+    ASSERT_EQ(pc_.DosMakeDir((Dos("MAIL") + "\\NewDir").c_str()), 0);
+    int16_t h = pc_.DosCreate((Dos("mail") + "\\NEWDIR\\New File.DAT").c_str(), wm::kAttrArchive);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosWrite(h, 3, "new"), 3);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+    // An existing file is cut, not joined by a second spelling.
+    h = pc_.DosCreate((Dos("MAIL") + "\\OLD.DAT").c_str(), wm::kAttrArchive);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+
+    EXPECT_EQ(List("Mail"), (std::vector<std::string>{"NewDir", "Old.Dat"}));
+    EXPECT_EQ(Bytes("Mail/NewDir/New File.DAT"), "new");
+    EXPECT_EQ(Bytes("Mail/Old.Dat"), "");
+}
+
+TEST_F(HostPathsTest, TheCurrentDirectoryIsReportedInTheHostsSpelling) {
+    MakeDir("Mail/Sub Dir");
+    Start();
+    EXPECT_EQ(pc_.DosCurrentDrive(), 2);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3));
+    ASSERT_EQ(pc_.DosChangeDir("MAIL\\SUB DIR"), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\Mail\\Sub Dir");
+    EXPECT_EQ(CurrentDir(3), CurrentDir()) << "drive 3 is C:";
+    ASSERT_EQ(pc_.DosChangeDir(".."), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\Mail");
+    ASSERT_EQ(pc_.DosChangeDir("C:\\"), 0);
+    EXPECT_EQ(CurrentDir(), "");
+    EXPECT_EQ(pc_.DosChangeDir(".."), -3) << "nothing above the root";
+    EXPECT_EQ(CurrentDir(), "");
+}
+
+TEST_F(HostPathsTest, MappedDrivesKeepTheirOwnCurrentDirectories) {
+    MakeDir("ddir/Sub");
+    Put("ddir/Sub/X.TXT", "on d");
+    Put("cdir/X.TXT", "on c");
+    Env("WM_DRIVE_D", Host("ddir"));
+    Env("WM_DRIVE_E", Host("missing"));  // a folder that is not there: no drive
+    Start({}, Host("cdir"));
+
+    EXPECT_EQ(pc_.DosCurrentDrive(), 2);
+    EXPECT_EQ(CurrentDir(4), "");
+    EXPECT_EQ(ReadThroughDos("D:\\SUB\\X.TXT"), "on d");
+    // Changing D:'s directory leaves the current drive alone.
+    ASSERT_EQ(pc_.DosChangeDir("D:SUB"), 0);
+    EXPECT_EQ(CurrentDir(4), "Sub");
+    EXPECT_EQ(ReadThroughDos("X.TXT"), "on c");
+    EXPECT_EQ(ReadThroughDos("D:X.TXT"), "on d");
+
+    pc_.DosSelectDrive(3);
+    EXPECT_EQ(pc_.DosCurrentDrive(), 3);
+    EXPECT_EQ(ReadThroughDos("X.TXT"), "on d");
+    EXPECT_EQ(CurrentDir(3), OnC(Host("cdir")).substr(3)) << "C: kept its directory";
+    EXPECT_EQ(pc_.DosChangeDir("\\.."), -3) << "D: ends at its folder";
+    EXPECT_EQ(ReadThroughDos("D:\\..\\cdir\\X.TXT"), "error 3");
+
+    pc_.DosSelectDrive(4);  // E: is absent
+    EXPECT_EQ(pc_.DosCurrentDrive(), 3);
+    EXPECT_EQ(CurrentDir(5), "error 15");
+    EXPECT_EQ(ReadThroughDos("E:\\X.TXT"), "error 3");
+}
+
+TEST_F(HostPathsTest, StartingInsideAMappedFolderStartsOnThatDrive) {
+    MakeDir("ddir/Inner/Deeper");
+    Env("WM_DRIVE_D", Host("ddir"));
+    Env("WM_DRIVE_F", Host("ddir/Inner"));  // the deepest folder that holds the start wins
+    Start({}, Host("ddir/Inner/Deeper"));
+    EXPECT_EQ(pc_.DosCurrentDrive(), 5);
+    EXPECT_EQ(CurrentDir(), "Deeper");
+    EXPECT_EQ(CurrentDir(4), "") << "the other mapped drive starts at its root";
+    EXPECT_EQ(CurrentDir(3), OnC(Host("ddir/Inner/Deeper")).substr(3));
+}
+
+TEST_F(HostPathsTest, TheProgramPathIsTheRunningFileOnItsDrive) {
+    const std::string exe = RealPath("/proc/self/exe");
+    const std::string folder = exe.substr(0, exe.rfind('/'));
+    Start();
+    ASSERT_NE(pc_.ProgramPath(), nullptr);
+    EXPECT_EQ(std::string(pc_.ProgramPath()), OnC(exe));
+
+    Env("WM_DRIVE_P", folder);
+    Start();
+    ASSERT_NE(pc_.ProgramPath(), nullptr);
+    EXPECT_EQ(std::string(pc_.ProgramPath()), "P:\\" + exe.substr(folder.size() + 1));
+    // It names the file that runs: a search finds it with its size.
+    wm::FindData dta;
+    ASSERT_EQ(pc_.DosFindFirst(pc_.ProgramPath(), wm::kAttrArchive, dta), 0);
+    EXPECT_EQ(dta.size, std::filesystem::file_size(exe));
+}
+
+TEST_F(HostPathsTest, TheCommandTailHoldsTheArgumentsWords) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{""}, ""},
+        {{"   ", "\t"}, ""},
+        {{"x"}, " x"},
+        {{"/?"}, " /?"},
+        {{"a b", "", "c"}, " a b c"},
+        {{std::string(130, ' '), "late"}, " late"},
+        {{std::string(200, 'w')}, " " + std::string(125, 'w')},
+    };
+    for (const auto& [args, tail] : cases) {
+        Start(args);
+        uint8_t length = 0;
+        const uint8_t* bytes = pc_.CommandTail(length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), length), tail);
+        EXPECT_EQ(bytes[length], '\r');
+    }
+}
+
+TEST_F(HostPathsTest, ComspecComesFromTheEnvironmentElseNamesTheBuiltInInterpreter) {
+    Env("COMSPEC", std::nullopt);
+    Env("WM_TEST_VARIABLE", "value");
+    Start();
+    EXPECT_STREQ(pc_.GetEnv("COMSPEC"), "C:\\<HOST>\\COMMAND.COM");
+    EXPECT_STREQ(pc_.GetEnv("WM_TEST_VARIABLE"), "value");
+    EXPECT_EQ(pc_.GetEnv("WM_NO_SUCH_VARIABLE"), nullptr);
+    Env("COMSPEC", "/bin/true");
+    EXPECT_STREQ(pc_.GetEnv("COMSPEC"), "/bin/true");
+}
+
+}  // namespace
+}  // namespace wm::test
