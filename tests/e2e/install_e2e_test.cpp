@@ -1,0 +1,219 @@
+// End to end: the installer image packed into a real release, run in a
+// pseudo-terminal and typed at key by key, a new installation and an upgrade.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harness/paths.h"
+#include "harness/pty_session.h"
+#include "payload/payload.h"
+
+namespace wm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// A command's standard output; its status in *status.
+std::string Output(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+void RunCommand(const std::string& command) {
+    int status = -1;
+    const std::string out = Output(command, &status);
+    ASSERT_EQ(status, 0) << command << "\n" << out;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Entry k's content: a text line and every byte value, so nothing of the
+// unscrambling can go unnoticed.
+std::string EntryContent(int k) {
+    std::string s = "Wendmoor 3000 release file " + std::to_string(k) + " (" + EntryNames[k - 1] + ")\r\n";
+    for (int i = 0; i < 256 + 7 * k; ++i) s += char((i * 31 + k) & 0xFF);
+    return s;
+}
+
+// Terminal colour index of a PC colour as the host draws it (16 ANSI colours).
+int TermColour(int pc) { return (pc & 8) | (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+// Everything under one temporary folder, which the installer knows as D:\.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = MakeTempDir("e2e");
+        disk = fs::path(root) / "DISK";
+        target = fs::path(root) / "WM";
+        fs::create_directories(disk);
+        const fs::path source = fs::path(root) / "SRC";
+        fs::create_directories(source);
+        for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], EntryContent(k));
+        ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " +
+                                    Quoted(source.string()) + " " + Quoted((disk / "WM3000A3.EXE").string())));
+        // The release archive: a real ZIP, stamped with its check record.
+        const fs::path zipped = fs::path(root) / "ZIPPED";
+        fs::create_directories(zipped);
+        Write(zipped / "README.TXT", "Wendmoor 3000\r\n");
+        Write(zipped / "WM3000A3.EXE", Read(disk / "WM3000A3.EXE"));
+        ASSERT_NO_FATAL_FAILURE(RunCommand("cd " + Quoted(zipped.string()) + " && zip -q -X " +
+                                    Quoted((disk / "WM3000A3.ZIP").string()) + " README.TXT WM3000A3.EXE"));
+        ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " stamp " + Quoted((disk / "WM3000A3.ZIP").string())));
+    }
+
+    std::unique_ptr<PtySession> Start() {
+        PtyOptions o;
+        o.program = (disk / "WM3000A3.EXE").string();
+        o.cwd = disk.string();
+        o.env["WM_DRIVE_D"] = root;
+        o.env["WM_TYPEAHEAD"] = "print";  // the start command shown, not typed into the terminal
+        return std::make_unique<PtySession>(o);
+    }
+
+    // Key by key, as a person types.
+    static void TypeKeys(PtySession& s, const std::string& text) {
+        for (char c : text) {
+            s.Type(std::string_view(&c, 1));
+            s.Pump(5);
+        }
+    }
+
+    // Title, terms, and either the integrity test (F10) or a skip (Esc).
+    static void TypeUpToInstallDir(PtySession& s, bool test) {
+        ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")) << s.ScreenText();
+        TypeKeys(s, " ");
+        ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s.ScreenText();
+        TypeKeys(s, "agree\r");
+        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s.ScreenText();
+        s.Type(test ? keys::kF10 : keys::kEsc);  // a lone Esc: the pause is the wait below
+        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY TO INSTALL WENDMOOR", 20000)) << s.ScreenText();
+        EXPECT_EQ(s.ScreenText().find("WARNING!"), std::string::npos);
+        TypeKeys(s, "D:\\WM");
+        s.Type(keys::kF10);
+    }
+
+    void ExpectReleaseFiles() {
+        for (int k = 1; k <= kEntryCount; ++k) {
+            const fs::path file = target / EntryNames[k - 1];
+            EXPECT_EQ(Read(file), EntryContent(k)) << file;
+            struct stat st {};
+            ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+            std::tm local{};
+            localtime_r(&st.st_mtime, &local);
+            EXPECT_EQ(local.tm_year + 1900, 1996) << file;
+            EXPECT_EQ(local.tm_mon + 1, 2) << file;
+            EXPECT_EQ(local.tm_mday, 18) << file;
+            EXPECT_EQ(local.tm_hour, 8) << file;
+            EXPECT_EQ(local.tm_min, 30) << file;
+            EXPECT_EQ(local.tm_sec, 0) << file;
+        }
+        const std::string settings = "D:\\DISK\r\nD:\\WM\r\n";
+        EXPECT_EQ(Read(disk / "WENDMOR.INS"), settings);
+        EXPECT_EQ(Read(target / "WENDMOR.INS"), settings);
+    }
+
+    // Rows 18 and 19 after the four deleted rows: the frame's last inner row
+    // and its bottom edge.
+    static void ExpectClosedFrame(const PtySession& s) {
+        EXPECT_EQ(s.RowText(18), "\u2502" + std::string(78, ' ') + "\u2502");
+        EXPECT_EQ(s.Cell(19, 0).cp437, 192);
+        for (int c = 1; c <= 78; ++c) EXPECT_EQ(s.Cell(19, c).cp437, 196) << c;
+        EXPECT_EQ(s.Cell(19, 79).cp437, 217);
+        EXPECT_EQ(s.Cell(19, 0).fgIndex, TermColour(3));
+        EXPECT_EQ(s.Cell(17, 10).cp437, 192);  // the progress box above stays
+    }
+
+    std::string root;
+    fs::path disk, target;
+};
+
+TEST_F(EndToEnd, NewInstallationWithThePassingIntegrityTest) {
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDir(*s, true));
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+
+    ExpectReleaseFiles();
+    EXPECT_FALSE(fs::exists(target / "TE$T.$$$"));
+    ExpectClosedFrame(*s);
+    EXPECT_NE(s->RowText(5).find("The software is being installed."), std::string::npos);
+    for (int r : {20, 21, 23, 24}) EXPECT_EQ(s->RowText(r), "") << r;
+    // The start command, offered on row 22 where the cursor was left.
+    EXPECT_EQ(s->RowText(22), "To start Wendmoor: cd " + Quoted(target.string()) + " && WM");
+}
+
+TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
+    fs::create_directories(target);
+    Write(target / "WM.EXE",
+          "#!/bin/sh\n[ \"$1\" = EXPORT ] && echo exported configuration > \"$2\"\n");
+    fs::permissions(target / "WM.EXE", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    Write(target / "WMMAILER.EXE", "old mailer");
+    Write(target / "WM03OLD.160", "old overlay");
+    Write(target / "NODELIST.AUT", "old node list");
+    Write(target / "SETUP.DSI", "dial script");
+    Write(target / "OLD-CFG.ZIP", "an earlier backup, not even a zip");
+
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDir(*s, false));
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+
+    ExpectReleaseFiles();
+    EXPECT_EQ(Read(target / "WENDMOR.AUT"), "exported configuration\n");
+    EXPECT_FALSE(fs::exists(target / "WMMAILER.EXE"));
+    EXPECT_FALSE(fs::exists(target / "WM03OLD.160"));
+    EXPECT_FALSE(fs::exists(target / "NODELIST.AUT"));
+    EXPECT_EQ(Read(target / "WMNL.AUT"), "old node list");
+
+    int status = -1;
+    const std::string listing = Output("unzip -l " + Quoted((target / "OLD-CFG.ZIP").string()), &status);
+    EXPECT_EQ(status, 0) << listing;
+    for (const char* name : {"WENDMOR.AUT", "NODELIST.AUT", "SETUP.DSI"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << " not in\n" << listing;
+    EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+
+    EXPECT_EQ(s->RowText(1).substr(0, 42), "--- NOTE: NODELIST.AUT renamed to WMNL.AUT");
+    EXPECT_NE(s->RowText(5).find("The software is being upgraded to version 3000."), std::string::npos);
+    ExpectClosedFrame(*s);
+    EXPECT_EQ(s->RowText(21), "Upgrade to 3000 is complete.  Type \"WM\" to run Wendmoor.");
+    EXPECT_EQ(s->Cell(21, 0).fgIndex, TermColour(15));
+    EXPECT_EQ(s->Cell(21, 36).fgIndex, TermColour(14));
+    EXPECT_EQ(s->Cell(21, 37).fgIndex, TermColour(14));
+    EXPECT_EQ(s->Cell(21, 38).fgIndex, TermColour(15));
+    EXPECT_EQ(s->CursorRow(), 22);
+    EXPECT_EQ(s->CursorCol(), 0);
+    EXPECT_TRUE(s->CursorVisible());
+}
+
+}  // namespace
+}  // namespace wm::test
