@@ -30,5 +30,17 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	bench/run.sh $(BUILD)
 
+# The screen pictures of the README, made afresh from the installer itself.
+pictures:
+	@scripts/deps.sh test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target wmscreens
+	$(BUILD)/tools/screenshots/wmscreens docs/pictures
+
+# cmake --install of the tool, the installer image and the manual page.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD)
