@@ -84,8 +84,8 @@ bool SumReleaseArchive(int16_t handle, int32_t summedLength, uint16_t (&sums)[4]
         // block means the archive changed under us or the medium failed:
         // the sums could never be right, and looping on would never end.
         if (count != request) return false;
-        for (int k = 0; k < 4; ++k)
-            sums[k] = BlockSum(sums[k], kSumParameters[k].skip, kSumParameters[k].mask, SumBlock, count);
+        // The four sums in one pass; BlockSum stays the reference it must match.
+        BlockSums(sums, SumBlock, count);
         remaining -= count;
         // The test screen's bar stands where the extraction's does.
         PaintAttr(uint8_t(BarCells(total, remaining)), kBarRow, kBarCol, kAttrField);
