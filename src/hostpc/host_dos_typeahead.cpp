@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "hostpc/host_pc.h"
@@ -90,10 +91,20 @@ bool WriteAll(int fd, const char* s, size_t n) {
 
 bool TypeInto(int tty, const char* command) {
 #ifdef TIOCSTI
-    for (const char* p = command; *p != 0; ++p) {
-        if (ioctl(tty, TIOCSTI, p) != 0) return false;  // halfway too: then the whole command is printed
+    // The terminal would echo the keys now and the shell show them again at
+    // its prompt: with echo off while they are queued, they appear once.
+    termios modes{};
+    const bool haveModes = tcgetattr(tty, &modes) == 0;
+    if (haveModes) {
+        termios quiet = modes;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(tty, TCSANOW, &quiet);
     }
-    return true;
+    bool typed = true;
+    for (const char* p = command; *p != 0 && typed; ++p)
+        typed = ioctl(tty, TIOCSTI, p) == 0;  // halfway too: then the whole command is printed
+    if (haveModes) tcsetattr(tty, TCSANOW, &modes);
+    return typed;
 #else
     (void)tty;
     (void)command;

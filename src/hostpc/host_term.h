@@ -122,6 +122,8 @@ bool EndPresentation(const Display& d, OutBuf& o, const uint8_t* video, int row,
 
 // How long an Esc waits for the rest of a sequence.
 constexpr int kEscTimeoutMs = 50;
+// How long a polling key test may block while the program waits for a key.
+constexpr int kIdleWaitMs = 20;
 
 struct Input {
     int fd = -1;

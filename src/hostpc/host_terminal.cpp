@@ -63,6 +63,7 @@ struct Terminal {
     Input input;
     bool scanPending = false;  // 07h gave 0 for an extended key: its scan code is next
     uint8_t pendingScan = 0;
+    int emptyPolls = 0;  // key-waiting tests in a row that found the ring empty
     bool endedMidLine = false;  // the console lines printed at the end stop inside a line
 };
 
@@ -262,27 +263,36 @@ void HostPc::PresentNow() {
 }
 
 void HostPc::PresentSometimes() {
+    gTerm.emptyPolls = 0;
     if (MonotonicMs() - gTerm.display.lastPresentMs >= kPresentIntervalMs) Show();
 }
 
+// Waits until the ring holds a key, reading and decoding input; ends the run
+// when the input has ended.
+static void WaitForKey(HostPc& pc, uint8_t* bda) {
+    for (;;) {
+        ServiceSignals();
+        long long now = MonotonicMs();
+        // A script gives one key per wait, so nothing is read ahead of need.
+        int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
+        DecodeInput(gTerm.input, bda, limit, now);
+        if (RingCount(bda) > 0) return;
+        Show();
+        if (gTerm.input.ended) InputEnded(pc);
+        ReadInput(gTerm.input, InputDeadline(gTerm.input, now));
+    }
+}
+
 uint8_t HostPc::DosReadKey() {
+    gTerm.emptyPolls = 0;
     if (gTerm.scanPending) {
         gTerm.scanPending = false;
         return gTerm.pendingScan;
     }
     TakeOver();
+    WaitForKey(*this, bda_);
     RingKey key;
-    for (;;) {
-        ServiceSignals();
-        long long now = MonotonicMs();
-        // A script gives one key per read, so nothing is read ahead of need.
-        int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda_) == 0 ? 1 : 0;
-        DecodeInput(gTerm.input, bda_, limit, now);
-        if (RingPop(bda_, key)) break;
-        Show();
-        if (gTerm.input.ended) InputEnded(*this);
-        ReadInput(gTerm.input, InputDeadline(gTerm.input, now));
-    }
+    RingPop(bda_, key);
     if (key.ch == 0) {
         gTerm.scanPending = true;
         gTerm.pendingScan = key.scan;
@@ -290,14 +300,25 @@ uint8_t HostPc::DosReadKey() {
     return key.ch;
 }
 
+// A second test in a row that finds the ring empty, with no other service
+// asked for in between, is a program waiting for a key by polling (the title
+// screen); two loops that drop waiting keys always draw something between
+// them, so neither takes a key meant for the next prompt. A terminal is then given a short
+// blocking wait, so the wait costs no processor; a script gives its next key
+// then, and only then, as a user would type it once the screen asks.
 bool HostPc::BiosKeyWaiting() {
     TakeOver();
+    const bool polling = gTerm.emptyPolls > 0;
     if (!gTerm.input.scripted) {
-        ReadInput(gTerm.input, 0);
+        ReadInput(gTerm.input, polling ? kIdleWaitMs : 0);
         DecodeInput(gTerm.input, bda_, kRingKeys, MonotonicMs());
+    } else if (polling && RingCount(bda_) == 0) {
+        WaitForKey(*this, bda_);
     }
     Show();
-    return RingCount(bda_) > 0;
+    const bool waiting = RingCount(bda_) > 0;
+    gTerm.emptyPolls = waiting ? 0 : gTerm.emptyPolls + 1;
+    return waiting;
 }
 
 uint16_t HostPc::BiosEquipment() { return gTerm.mono ? kEquipMono : kEquipColour; }
@@ -305,11 +326,13 @@ uint16_t HostPc::BiosEquipment() { return gTerm.mono ? kEquipMono : kEquipColour
 uint8_t HostPc::BiosVideoMode() { return gTerm.mono ? 7 : 3; }
 
 void HostPc::BiosSetCursorShape(uint16_t shape) {
+    gTerm.emptyPolls = 0;
     wm::PutLe16(bda_ + kBdaCursorShape, shape);
     if (!CursorShapeVisible(shape, gTerm.mono)) TakeOver();
 }
 
 void HostPc::BiosSetCursorPos(uint8_t row, uint8_t col) {
+    gTerm.emptyPolls = 0;
     bda_[kBdaCursorRow] = row;
     bda_[kBdaCursorCol] = col;
 }

@@ -2,6 +2,7 @@
 // pseudo-terminal and typed at key by key, a new installation and an upgrade.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <ctime>
@@ -213,6 +214,30 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_EQ(s->CursorRow(), 22);
     EXPECT_EQ(s->CursorCol(), 0);
     EXPECT_TRUE(s->CursorVisible());
+}
+
+// A scripted install: every key from a file on standard input, no terminal at
+// all. Each prompt takes the script's next key only once it asks for one, so
+// the screens that drop type-ahead drop nothing of the script.
+TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
+    Write(fs::path(root) / "keys.txt", std::string(" agree\r") + std::string(keys::kEscNow) + "D:\\WM" + std::string(keys::kF10));
+    int status = -1;
+    const std::string out = Output("cd " + Quoted(disk.string()) + " && WM_DRIVE_D=" + Quoted(root) +
+                                       " setsid ./WM3000A3.EXE < " + Quoted(root + "/keys.txt"),
+                                   &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ExpectReleaseFiles();
+    EXPECT_NE(out.find("To start Wendmoor: cd " + Quoted(target.string()) + " && WM"), std::string::npos) << out;
+
+    // The script ends before the terms are agreed to: a clear line, code 200.
+    Write(fs::path(root) / "short.txt", " agr");
+    const std::string cut = Output("cd " + Quoted(disk.string()) + " && WM_DRIVE_D=" + Quoted(root) +
+                                       " setsid ./WM3000A3.EXE < " + Quoted(root + "/short.txt"),
+                                   &status);
+    ASSERT_TRUE(WIFEXITED(status)) << cut;
+    EXPECT_EQ(WEXITSTATUS(status), 200) << cut;
+    EXPECT_NE(cut.find("Input ended; installation stopped."), std::string::npos) << cut;
 }
 
 }  // namespace
