@@ -64,10 +64,13 @@ bool CursorShapeVisible(uint16_t shape, bool mono);
 
 // Bytes gathered and written to fd in large writes; a full buffer is flushed.
 // Write errors are ignored: a terminal that went away takes nothing more.
+// The bytes wait here until a flush; a screen's worth rarely takes more than
+// two flushes. The buffer is left uninitialised (only len counts) so that a
+// buffer on the stack, as in the signal handlers, costs no copy.
 struct OutBuf {
     int fd = -1;
     size_t len = 0;
-    char data[16384] = {};
+    char data[4096];
 };
 void OutBytes(OutBuf& o, const char* bytes, size_t n);
 void OutStr(OutBuf& o, const char* z);
@@ -103,7 +106,7 @@ struct Display {
     int cursorShown = -1;      // 1 shown, 0 hidden, -1 unknown
     int rows = 0, cols = 0;    // the terminal's size, 0 unknown
     long long lastPresentMs = -1000000;
-    uint8_t shadow[wm::kVideoBytes] = {};
+    uint8_t shadow[wm::kVideoBytes];  // valid only with shadowValid
 };
 
 // Sends the cells that differ from the shadow (all of them, after clearing,
@@ -132,7 +135,7 @@ struct Input {
     bool ended = false;     // end of input (or an error reading it)
     size_t len = 0;
     long long lastByteMs = 0;
-    uint8_t bytes[64] = {};
+    uint8_t bytes[64];  // the first len are read and not yet decoded
 };
 
 // Reads what has arrived, waiting up to timeoutMs (-1: until something
