@@ -152,12 +152,12 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     int argc = 4;
     size_t used = 0;
     for (int i = 1; i < argCount; ++i) {
-        SearchSpec spec;
-        if (StartSearch(args[i], 0, spec) != 0) continue;  // no such folder: nothing from it
+        SearchSpec query;
+        if (StartSearch(args[i], 0, query) != 0) continue;  // no such folder: nothing from it
         Match m;
-        for (const char* after = ""; NextMatch(spec, after, m); after = m.key) {
+        for (const char* after = ""; NextMatch(query, after, m); after = m.key) {
             char path[kHostPathMax];
-            size_t len = StartPath(path, spec.dir);
+            size_t len = StartPath(path, query.dir);
             if (!AppendComponent(path, len, m.hostName, strlen(m.hostName))) continue;
             bool known = false;
             for (int k = 4; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;

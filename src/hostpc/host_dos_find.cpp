@@ -16,14 +16,14 @@ namespace {
 constexpr char kDotKey[] = "\1";
 constexpr char kDotDotKey[] = "\2";
 
-bool Wanted(const SearchSpec& spec, const struct stat& st) {
+bool Wanted(const SearchSpec& query, const struct stat& st) {
     if (S_ISREG(st.st_mode)) return true;
-    return S_ISDIR(st.st_mode) && (spec.attr & kAttrDirectory) != 0;
+    return S_ISDIR(st.st_mode) && (query.attr & kAttrDirectory) != 0;
 }
 
-bool StatIn(const SearchSpec& spec, const char* name, struct stat& st) {
+bool StatIn(const SearchSpec& query, const char* name, struct stat& st) {
     char path[kHostPathMax];
-    size_t len = StartPath(path, spec.dir);
+    size_t len = StartPath(path, query.dir);
     return AppendComponent(path, len, name, strlen(name)) && stat(path, &st) == 0;
 }
 
@@ -33,11 +33,11 @@ void Take(Match& out, const char* key, const char* hostName) {
 }
 
 // The exact name: one match at most, whatever its form.
-bool ExactMatch(const SearchSpec& spec, Match& out) {
+bool ExactMatch(const SearchSpec& query, Match& out) {
     char path[kHostPathMax];
-    size_t len = StartPath(path, spec.dir);
+    size_t len = StartPath(path, query.dir);
     const size_t folder = len;
-    if (!Lookup(path, len, spec.pattern, out.st) || !Wanted(spec, out.st)) return false;
+    if (!Lookup(path, len, query.pattern, out.st) || !Wanted(query, out.st)) return false;
     const char* hostName = path + folder + 1;
     DosNameOf(hostName, out.key);
     memcpy(out.hostName, hostName, strlen(hostName) + 1);
@@ -47,24 +47,24 @@ bool ExactMatch(const SearchSpec& spec, Match& out) {
 // The first entry whose key comes after `after`, of whatever kind. Host
 // names that differ only in case share a DOS name; the one the name itself
 // resolves to stands for them (the spelling in upper case, else the first).
-bool ScanAfter(const SearchSpec& spec, const char* after, Match& out) {
-    if (spec.dots) {
+bool ScanAfter(const SearchSpec& query, const char* after, Match& out) {
+    if (query.dots) {
         static const char* const kDots[2][2] = {{kDotKey, "."}, {kDotDotKey, ".."}};
         for (const auto& dot : kDots) {
             char fcb[11];
             FcbPattern(dot[1], fcb);
-            if (strcmp(dot[0], after) > 0 && FcbMatches(spec.fcb, fcb) && StatIn(spec, dot[1], out.st)) {
+            if (strcmp(dot[0], after) > 0 && FcbMatches(query.fcb, fcb) && StatIn(query, dot[1], out.st)) {
                 Take(out, dot[0], dot[1]);
                 return true;
             }
         }
     }
-    DIR* dir = opendir(spec.dir);
+    DIR* dir = opendir(query.dir);
     if (dir == nullptr) return false;
     bool found = false;
     while (const dirent* e = readdir(dir)) {
         char fcb[11];
-        if (!Fcb83(e->d_name, fcb) || !FcbMatches(spec.fcb, fcb)) continue;
+        if (!Fcb83(e->d_name, fcb) || !FcbMatches(query.fcb, fcb)) continue;
         char key[13];
         DosNameOf(e->d_name, key);
         if (strcmp(key, after) <= 0) continue;
@@ -78,7 +78,7 @@ bool ScanAfter(const SearchSpec& spec, const char* after, Match& out) {
         found = true;
     }
     closedir(dir);
-    if (found && !StatIn(spec, out.hostName, out.st)) out.st.st_mode = 0;  // gone meanwhile: skipped
+    if (found && !StatIn(query, out.hostName, out.st)) out.st.st_mode = 0;  // gone meanwhile: skipped
     return found;
 }
 
@@ -92,7 +92,7 @@ constexpr uint8_t kTag[2] = {'H', 'D'};
 struct Slot {
     uint32_t serial;  // 0: free
     uint32_t used;
-    SearchSpec spec;
+    SearchSpec query;
     char last[13];
 };
 Slot gSlots[kSlots];
@@ -127,32 +127,32 @@ void Fill(wm::FindData& dta, const Match& m) {
 
 }  // namespace
 
-int16_t StartSearch(const char* dosPattern, uint8_t attr, SearchSpec& spec) {
+int16_t StartSearch(const char* dosPattern, uint8_t attr, SearchSpec& query) {
     Resolved r;
     if (Resolve(dosPattern, Want::kPattern, r) != 0 || r.Name()[0] == 0) return -kErrPathNotFound;
     const size_t folder = r.nameAt - 1;  // the "/" before the pattern
     if (folder == 0) {
-        memcpy(spec.dir, "/", 2);
+        memcpy(query.dir, "/", 2);
     } else {
-        memcpy(spec.dir, r.host, folder);
-        spec.dir[folder] = 0;
+        memcpy(query.dir, r.host, folder);
+        query.dir[folder] = 0;
     }
     struct stat st;
-    if (stat(spec.dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -kErrPathNotFound;
-    memcpy(spec.pattern, r.Name(), strlen(r.Name()) + 1);
-    FcbPattern(spec.pattern, spec.fcb);
-    spec.wild = HasWildcards(spec.pattern) || strcmp(spec.pattern, ".") == 0 || strcmp(spec.pattern, "..") == 0;
-    spec.attr = attr;
-    spec.dots = (attr & kAttrDirectory) != 0 && strcmp(spec.dir, gDrives.drive[r.drive].root) != 0;
+    if (stat(query.dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -kErrPathNotFound;
+    memcpy(query.pattern, r.Name(), strlen(r.Name()) + 1);
+    FcbPattern(query.pattern, query.fcb);
+    query.wild = HasWildcards(query.pattern) || strcmp(query.pattern, ".") == 0 || strcmp(query.pattern, "..") == 0;
+    query.attr = attr;
+    query.dots = (attr & kAttrDirectory) != 0 && strcmp(query.dir, gDrives.drive[r.drive].root) != 0;
     return 0;
 }
 
-bool NextMatch(const SearchSpec& spec, const char* after, Match& out) {
-    if (!spec.wild) return after[0] == 0 && ExactMatch(spec, out);
+bool NextMatch(const SearchSpec& query, const char* after, Match& out) {
+    if (!query.wild) return after[0] == 0 && ExactMatch(query, out);
     char last[13];
     memcpy(last, after, strlen(after) + 1);
-    while (ScanAfter(spec, last, out)) {
-        if (Wanted(spec, out.st)) return true;
+    while (ScanAfter(query, last, out)) {
+        if (Wanted(query, out.st)) return true;
         memcpy(last, out.key, sizeof last);
     }
     return false;
@@ -165,16 +165,16 @@ void ResetSearches() {
 
 int16_t HostPc::DosFindFirst(const char* pattern, uint8_t attr, wm::FindData& dta) {
     memset(dta.reserved, 0, sizeof dta.reserved);
-    SearchSpec spec;
-    if (int16_t e = StartSearch(pattern, attr, spec)) return e;
+    SearchSpec query;
+    if (int16_t e = StartSearch(pattern, attr, query)) return e;
     Match m;
-    if (!NextMatch(spec, "", m)) return -kErrNoMoreFiles;
+    if (!NextMatch(query, "", m)) return -kErrNoMoreFiles;
     Fill(dta, m);
-    if (!spec.wild) return 0;  // an exact name has no next match
+    if (!query.wild) return 0;  // an exact name has no next match
     Slot& slot = SlotForNewSearch();
     slot.serial = ++gClock;
     slot.used = slot.serial;
-    slot.spec = spec;
+    slot.query = query;
     memcpy(slot.last, m.key, sizeof slot.last);
     wm::PutLe32(dta.reserved, slot.serial);
     dta.reserved[4] = uint8_t(&slot - gSlots);
@@ -186,7 +186,7 @@ int16_t HostPc::DosFindNext(wm::FindData& dta) {
     Slot* slot = SlotOf(dta);
     if (slot == nullptr) return -kErrNoMoreFiles;
     Match m;
-    if (!NextMatch(slot->spec, slot->last, m)) {
+    if (!NextMatch(slot->query, slot->last, m)) {
         slot->serial = 0;
         return -kErrNoMoreFiles;
     }

@@ -115,9 +115,9 @@ struct Match {
 // The entry after `after` (a key; "" from the start) in key order, or false.
 // Only what the search attribute asks for comes back: files always,
 // directories when it has 10h; other kinds of entry never.
-bool NextMatch(const SearchSpec& spec, const char* after, Match& out);
+bool NextMatch(const SearchSpec& query, const char* after, Match& out);
 // Sets up a search for a DOS pattern; 0 or -3.
-int16_t StartSearch(const char* dosPattern, uint8_t attr, SearchSpec& spec);
+int16_t StartSearch(const char* dosPattern, uint8_t attr, SearchSpec& query);
 // Forgets every search in progress.
 void ResetSearches();
 

@@ -33,42 +33,42 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-Bytes MakeElf(const ElfSpec& spec) {
+Bytes MakeElf(const ElfSpec& layout) {
     // The headers are laid out in a buffer large enough for all of them and
     // cut to fileSize at the end.
-    const int word = spec.is64 ? 8 : 4;
-    const size_t phentsize = spec.is64 ? 56 : 32, shentsize = spec.is64 ? 64 : 40;
-    const size_t need = std::max({size_t(64), size_t(spec.phoff + spec.segments.size() * phentsize),
-                                  size_t(spec.shoff + spec.sections.size() * shentsize), spec.fileSize});
+    const int word = layout.is64 ? 8 : 4;
+    const size_t phentsize = layout.is64 ? 56 : 32, shentsize = layout.is64 ? 64 : 40;
+    const size_t need = std::max({size_t(64), size_t(layout.phoff + layout.segments.size() * phentsize),
+                                  size_t(layout.shoff + layout.sections.size() * shentsize), layout.fileSize});
     Bytes b(need, 0);
     b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F';
-    b[4] = spec.is64 ? 2 : 1;  // class
+    b[4] = layout.is64 ? 2 : 1;  // class
     b[5] = 1;                  // little-endian
     b[6] = 1;                  // version
     Put(b, 16, 3, 2);          // ET_DYN
-    Put(b, spec.is64 ? 32 : 28, spec.phoff, word);
-    Put(b, spec.is64 ? 40 : 32, spec.shoff, word);
-    Put(b, spec.is64 ? 52 : 40, spec.is64 ? 64 : 52, 2);
-    Put(b, spec.is64 ? 54 : 42, phentsize, 2);
-    Put(b, spec.is64 ? 56 : 44, spec.segments.size(), 2);
-    Put(b, spec.is64 ? 58 : 46, shentsize, 2);
-    Put(b, spec.is64 ? 60 : 48, spec.sections.size(), 2);
-    for (size_t i = 0; i < spec.segments.size(); ++i) {
-        const size_t at = spec.phoff + i * phentsize;
-        const ElfSegment& s = spec.segments[i];
+    Put(b, layout.is64 ? 32 : 28, layout.phoff, word);
+    Put(b, layout.is64 ? 40 : 32, layout.shoff, word);
+    Put(b, layout.is64 ? 52 : 40, layout.is64 ? 64 : 52, 2);
+    Put(b, layout.is64 ? 54 : 42, phentsize, 2);
+    Put(b, layout.is64 ? 56 : 44, layout.segments.size(), 2);
+    Put(b, layout.is64 ? 58 : 46, shentsize, 2);
+    Put(b, layout.is64 ? 60 : 48, layout.sections.size(), 2);
+    for (size_t i = 0; i < layout.segments.size(); ++i) {
+        const size_t at = layout.phoff + i * phentsize;
+        const ElfSegment& s = layout.segments[i];
         Put(b, at, s.type, 4);
-        Put(b, at + (spec.is64 ? 8 : 4), s.offset, word);
-        Put(b, at + (spec.is64 ? 32 : 16), s.filesz, word);
-        Put(b, at + (spec.is64 ? 40 : 20), s.filesz + 0x1000, word);  // memsz: never counted
+        Put(b, at + (layout.is64 ? 8 : 4), s.offset, word);
+        Put(b, at + (layout.is64 ? 32 : 16), s.filesz, word);
+        Put(b, at + (layout.is64 ? 40 : 20), s.filesz + 0x1000, word);  // memsz: never counted
     }
-    for (size_t i = 0; i < spec.sections.size(); ++i) {
-        const size_t at = spec.shoff + i * shentsize;
-        const ElfSection& s = spec.sections[i];
+    for (size_t i = 0; i < layout.sections.size(); ++i) {
+        const size_t at = layout.shoff + i * shentsize;
+        const ElfSection& s = layout.sections[i];
         Put(b, at + 4, s.type, 4);
-        Put(b, at + (spec.is64 ? 24 : 16), s.offset, word);
-        Put(b, at + (spec.is64 ? 32 : 20), s.size, word);
+        Put(b, at + (layout.is64 ? 24 : 16), s.offset, word);
+        Put(b, at + (layout.is64 ? 32 : 20), s.size, word);
     }
-    b.resize(spec.fileSize);
+    b.resize(layout.fileSize);
     return b;
 }
 

@@ -30,8 +30,8 @@ struct ElfSpec {
     size_t fileSize = 0;  // the bytes there are; tables beyond are cut off
 };
 
-// A little-endian ELF file of spec.fileSize bytes (zero outside the headers).
-Bytes MakeElf(const ElfSpec& spec);
+// A little-endian ELF file of layout.fileSize bytes (zero outside the headers).
+Bytes MakeElf(const ElfSpec& layout);
 // A DOS MZ header with these page fields, padded to fileSize bytes.
 Bytes MakeMz(uint16_t lastPageBytes, uint16_t pages, size_t fileSize);
 // n bytes of a fixed pseudo-random pattern that differs with seed.
