@@ -33,6 +33,15 @@ constexpr uint8_t kPalette[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
+}  // namespace
+
+uint32_t PcColourRgb(unsigned index) {
+    const uint8_t* c = kPalette[index & 15];
+    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+}
+
+namespace {
+
 // PC colours count blue, green, red in bits 0-2; terminal colours red,
 // green, blue.
 unsigned AnsiColour(unsigned pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }

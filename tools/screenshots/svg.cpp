@@ -12,11 +12,6 @@ namespace {
 constexpr int kRows = wm::kScreenRows;
 constexpr int kCols = wm::kScreenCols;
 
-constexpr uint32_t kPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // The scan lines of a character cell the cursor shape counts in: the CGA's
 // eight (VGA BIOSes scale shapes given that way) and the monochrome
 // adapter's fourteen.
@@ -125,7 +120,7 @@ bool AnyBlinking(const ScreenImage& screen) {
 
 }  // namespace
 
-uint32_t PcColour(int index) { return kPalette[index & 15]; }
+uint32_t PcColour(int index) { return wm::host::PcColourRgb(unsigned(index)); }
 
 CellLook LookOf(uint8_t attr, bool mono) {
     CellLook look;
