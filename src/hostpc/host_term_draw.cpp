@@ -164,6 +164,8 @@ void OutMoveTo(OutBuf& o, int row, int col) {
 bool OutPlainLines(OutBuf& o, const uint8_t* video, int cursorRow, int cursorCol, bool utf8) {
     if (cursorRow >= wm::kScreenRows) cursorRow = wm::kScreenRows - 1;
     if (cursorCol > wm::kScreenCols) cursorCol = wm::kScreenCols;
+    // A terminal may still be in raw mode here; a file or pipe wants plain lines.
+    const char* lineEnd = isatty(o.fd) ? "\r\n" : "\n";
     bool midLine = false;
     for (int row = 0; row <= cursorRow; ++row) {
         const uint8_t* cells = video + row * wm::kScreenCols * 2;
@@ -180,7 +182,7 @@ bool OutPlainLines(OutBuf& o, const uint8_t* video, int cursorRow, int cursorCol
                 OutBytes(o, &c, 1);
             }
         }
-        if (row < cursorRow) OutStr(o, "\r\n");
+        if (row < cursorRow) OutStr(o, lineEnd);
         midLine = end > 0;
     }
     return midLine;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "harness/paths.h"
 #include "harness/pty_session.h"
 #include "payload/payload.h"
+#include "wmrelease/release_file.h"
 
 namespace wm::test {
 namespace {
@@ -238,6 +241,54 @@ TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
     ASSERT_TRUE(WIFEXITED(status)) << cut;
     EXPECT_EQ(WEXITSTATUS(status), 200) << cut;
     EXPECT_NE(cut.find("Input ended; installation stopped."), std::string::npos) << cut;
+}
+
+// The start-up phase run from a shell, no terminal: each fatal condition is
+// one line (on standard error, as no screen was drawn) and exit code 200.
+TEST_F(EndToEnd, StartupRefusalsFromAShell) {
+    const std::string release = Read(disk / "WM3000A3.EXE");
+    Write(fs::path(root) / "CUT.EXE", release.substr(0, release.size() - 1));
+    Write(fs::path(root) / "LONG.EXE", release + "x");
+    // Cut inside the directory: the image itself must stay whole to start.
+    const wmrelease::Bytes bytes(release.begin(), release.end());
+    Write(fs::path(root) / "SHORT.EXE", release.substr(0, size_t(wmrelease::ReleaseDirectoryOffset(bytes)) + 381));
+    for (const char* name : {"CUT.EXE", "LONG.EXE", "SHORT.EXE"})
+        fs::permissions(fs::path(root) / name, fs::perms::owner_all);
+    struct Case {
+        std::string command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"./DISK/WM3000A3.EXE /Q", "No parameters are applicable"},
+        {"./CUT.EXE", "Release file invalid"},
+        {"./LONG.EXE", "Release file invalid"},
+        {"./SHORT.EXE", "Release file empty"},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string out = Output("cd " + Quoted(root) + " && setsid " + c.command + " </dev/null", &status);
+        ASSERT_TRUE(WIFEXITED(status)) << c.command << "\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 200) << c.command << "\n" << out;
+        EXPECT_EQ(out, std::string(c.line) + "\n") << c.command;
+    }
+}
+
+// The settings file of the starting folder is read: its first line is the
+// release archive's directory shown on that screen.
+TEST_F(EndToEnd, SettingsOfTheStartingFolderAreRead) {
+    Write(disk / "WENDMOR.INS", "D:\\ELSEWHERE\r\nD:\\WM\r\n");
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_TRUE(s->WaitForText("Press any key to begin installation procedure")) << s->ScreenText();
+    TypeKeys(*s, " ");
+    ASSERT_TRUE(s->WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s->ScreenText();
+    TypeKeys(*s, "agree\r");
+    ASSERT_TRUE(s->WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s->ScreenText();
+    std::string field;
+    for (int c = 12; c < 12 + 56; ++c) field += char(s->Cell(17, c).cp437);
+    EXPECT_EQ(field, "D:\\ELSEWHERE" + std::string(56 - 12, ' '));
+    s->Kill(SIGTERM);
+    s->WaitExit(5000);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ std::string PlainLines(const uint8_t* video, int row, int col, bool utf8) {
     return std::string(o.data, o.len);
 }
 
+// Into a buffer that is no terminal, as to a file: plain line feeds.
 TEST(PlainLines, TheRowsUpToTheCursor) {
     uint8_t video[wm::kVideoBytes];
     for (int i = 0; i < wm::kVideoBytes; i += 2) video[i] = ' ', video[i + 1] = 7;
@@ -198,11 +199,11 @@ TEST(PlainLines, TheRowsUpToTheCursor) {
         bool utf8;
         std::string text;
     } cases[] = {
-        {1, 0, true, "No parameters are applicable\r\n"},
+        {1, 0, true, "No parameters are applicable\n"},
         {0, 28, true, "No parameters are applicable"},
-        {2, 4, true, "No parameters are applicable\r\n\r\nTwo\xe2\x94\x80"},
-        {2, 4, false, "No parameters are applicable\r\n\r\nTwo-"},
-        {2, 6, false, "No parameters are applicable\r\n\r\nTwo-  "},  // blanks up to the cursor
+        {2, 4, true, "No parameters are applicable\n\nTwo\xe2\x94\x80"},
+        {2, 4, false, "No parameters are applicable\n\nTwo-"},
+        {2, 6, false, "No parameters are applicable\n\nTwo-  "},  // blanks up to the cursor
         {0, 0, true, "No parameters are applicable"},  // text back at the line's start stays
     };
     for (const Case& c : cases) EXPECT_EQ(PlainLines(video, c.row, c.col, c.utf8), c.text) << c.row << "," << c.col;

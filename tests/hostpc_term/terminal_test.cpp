@@ -326,7 +326,7 @@ TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
     EXPECT_EQ(s.WaitExit().code, 200);
     EXPECT_EQ(s.Received(), "");  // the terminal is left alone
     EXPECT_EQ(ReadFile(o.stdoutFile), "");
-    EXPECT_EQ(ReadFile(o.stderrFile), "Console line one\r\nSecond line");
+    EXPECT_EQ(ReadFile(o.stderrFile), "Console line one\nSecond line");
 }
 
 TEST(TerminalConsole, InstallerRefusingAParameterPrintsAnOrdinaryLine) {
