@@ -11,7 +11,18 @@ namespace wm {
 namespace {
 
 constexpr uint16_t kBlockSize = 16384;
-uint8_t ExtractBuffer[kBlockSize];
+// Words, so that a block is unscrambled eight bytes at a step; DOS reads
+// into it byte-wise, which any object allows.
+uint64_t ExtractWords[kBlockSize / 8];
+
+uint8_t* ExtractBuffer() { return reinterpret_cast<uint8_t*>(ExtractWords); }
+
+void Unscramble(uint16_t count, uint8_t key) {
+    const uint64_t keys = key * uint64_t(0x0101010101010101);
+    const uint16_t words = count / 8;
+    for (uint16_t i = 0; i < words; ++i) ExtractWords[i] ^= keys;
+    for (uint16_t i = words * 8; i < count; ++i) ExtractBuffer()[i] ^= key;
+}
 
 // Failures are not reported: the file keeps the date of its writing.
 void StampReleaseDate(const Text& name) {
@@ -46,9 +57,9 @@ void ExtractEntry(int k) {
     do {
         const uint16_t request = left > kBlockSize ? kBlockSize : left > 0 ? uint16_t(left) : 0;
         left = left > kBlockSize ? left - kBlockSize : 0;
-        const uint16_t count = HandleRead(ReleaseHandle, request, ExtractBuffer);
-        for (uint16_t i = 0; i < count; ++i) ExtractBuffer[i] ^= key;
-        const uint16_t written = HandleWrite(out, count, ExtractBuffer);
+        const uint16_t count = HandleRead(ReleaseHandle, request, ExtractBuffer());
+        Unscramble(count, key);
+        const uint16_t written = HandleWrite(out, count, ExtractBuffer());
         RemainingBytes = WrapSub(RemainingBytes, written);
         PaintAttr(uint8_t(BarCells(TotalBytes, RemainingBytes)), kBarRow, kBarCol, kAttrField);
     } while (left > 0);
