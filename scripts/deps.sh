@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=(g++ make cmake pkg-config libzip-dev zip unzip)
 test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev tmux)
-bench=("${test[@]}" libbenchmark-dev valgrind time)
+bench=("${test[@]}" libbenchmark-dev)
 
 case "${1:-build}" in
   build|demo) wanted=("${build[@]}") ;;
