@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(g++ make cmake pkg-config libzip-dev zip unzip)
-test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev tmux)
+test=("${build[@]}" binutils libgtest-dev libgmock-dev libvterm-dev)
 bench=("${test[@]}" libbenchmark-dev)
 
 case "${1:-build}" in
