@@ -25,13 +25,6 @@ const char* const FreedNames[kFreedNameCount] = {
 
 namespace {
 
-// DosExit does not return, but a call through the interface does not carry
-// that to the compiler.
-[[noreturn]] void EndProgram(uint8_t code) {
-    ThePc().DosExit(code);
-    __builtin_unreachable();
-}
-
 // Room the installation needs beyond the size of the program file itself.
 constexpr int64_t kSpaceMargin = 65536;
 
@@ -65,6 +58,11 @@ int64_t FreeBytesOfCurrentDrive() {
 
 }  // namespace
 
+void EndProgram(uint8_t code) {
+    ThePc().DosExit(code);
+    __builtin_unreachable();
+}
+
 void ResetInstallerState() {
     SourceDir = Text();
     InstallDir = Text();
@@ -94,11 +92,8 @@ void CancelInstall() {
 }
 
 void AddFreedSize(const Text& name) {
-    char pattern[256];
-    ToAsciiz(name, pattern);
     FindData found{};
-    if (ThePc().DosFindFirst(pattern, kAttrArchive, found) == 0)
-        FreedSpace = WrapAdd(FreedSpace, int32_t(found.size));
+    if (FindFirst(name, kAttrArchive, found)) FreedSpace = WrapAdd(FreedSpace, int32_t(found.size));
 }
 
 void CountFreedSpace() {
@@ -112,6 +107,11 @@ int32_t SearchProgramSize() {
     FindData found{};
     if (ThePc().DosFindFirst(path, kAttrArchive, found) != 0) return -1;
     return int32_t(found.size);
+}
+
+void RefreshProgramSize() {
+    const int32_t size = SearchProgramSize();
+    if (size >= 0) ProgramSize = size;
 }
 
 void CheckDiskSpace(bool clearFirst) {

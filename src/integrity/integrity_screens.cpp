@@ -2,6 +2,7 @@
 // test with its bar, and the warning when the test fails.
 #include "driver/driver.h"
 #include "integrity/integrity.h"
+#include "payload/payload.h"
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/screen.h"

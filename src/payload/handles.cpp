@@ -31,6 +31,18 @@ int16_t HandleCreate(const Text& path) {
     return ThePc().DosCreate(z, kAttrArchive);
 }
 
+bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta) {
+    char z[256];
+    ToAsciiz(pattern, z);
+    return ThePc().DosFindFirst(z, attr, dta) == 0;
+}
+
+void DeleteFile(const Text& path) {
+    char z[256];
+    ToAsciiz(path, z);
+    ThePc().DosDelete(z);
+}
+
 void HandleClose(int16_t handle) {
     if (handle >= 0) ThePc().DosClose(handle);
 }

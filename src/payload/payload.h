@@ -4,6 +4,7 @@
 
 #include "driver/types.h"
 #include "payload/format.h"
+#include "pc/pc.h"
 
 namespace wm {
 
@@ -17,6 +18,9 @@ void HandleSeek(int16_t handle, int32_t position);  // 42h from the start
 // 3Fh / 40h: the count DOS reports; 0 on a failure; never above count.
 uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
 uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer);
+// 4Eh: true when a file matches; its entry in dta.
+bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta);
+void DeleteFile(const Text& path);  // 41h, a failure is ignored
 
 // ---- The program file --------------------------------------------------------
 // The file's first 46,000 bytes, then the 382 directory bytes read from

@@ -1,6 +1,7 @@
 // What the full screens share: the header, the directory field and its error
 // line, the progress box, and a few DOS calls on texts.
 #include "driver/driver.h"
+#include "payload/payload.h"
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/screen.h"
@@ -82,25 +83,8 @@ void DrawProgressBox(const char* title) {
         Append(bar, RepeatChar(kBarDot, 13));
         AppendChar(bar, kBarMark);
     }
-    WriteAt(bar, 15, 12, kAttrBright);
+    WriteAt(bar, kBarRow, kBarCol, kAttrBright);  // the cells the extraction and the test paint
     WriteAt(title, 12, 11, kAttrText);
-}
-
-bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta) {
-    char path[256];
-    ToAsciiz(pattern, path);
-    return ThePc().DosFindFirst(path, attr, dta) == 0;
-}
-
-void DeleteFile(const Text& path) {
-    char z[256];
-    ToAsciiz(path, z);
-    ThePc().DosDelete(z);
-}
-
-void RefreshProgramSize() {
-    const int32_t size = SearchProgramSize();
-    if (size >= 0) ProgramSize = size;
 }
 
 void RunCommand(const Text& tail) {

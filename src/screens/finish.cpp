@@ -125,8 +125,7 @@ void FinishInstall() {
         HideCursor();
         PushKeys(MakeText("WM\r"));
     }
-    ThePc().DosExit(kExitDone);
-    __builtin_unreachable();  // a call through the interface does not carry noreturn
+    EndProgram(kExitDone);
 }
 
 }  // namespace wm

@@ -45,15 +45,9 @@ void WriteDirError(const Text& subject, const char* rest);
 // row 15, columns 12 to 68, and the title on its top edge.
 void DrawProgressBox(const char* title);
 
-// DOS calls on texts.
-bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta);
-void DeleteFile(const Text& path);  // a failure is ignored
 // Runs the command interpreter named by COMSPEC with the tail; neither a
 // missing COMSPEC nor a failed start nor the child's code is looked at.
 void RunCommand(const Text& tail);
-// ProgramSize as a search on the program's own path finds it now; the value
-// stays when the search finds nothing.
-void RefreshProgramSize();
 
 void TitleScreen();
 void TitleBox();
