@@ -34,9 +34,9 @@ size_t RingText(const uint8_t* bda, char (&out)[17]) {
     const uint16_t tail = wm::GetLe16(bda + kBdaKeyTail);
     size_t n = 0;
     for (int slot = 0; slot < 16 && head != tail; ++slot) {
-        if (head < kBdaKeyRingStart || head >= kBdaKeyRingEnd || (head & 1) != 0) break;
+        if (!wm::IsKeySlot(head)) break;
         const uint8_t ch = bda[head];
-        head = uint16_t(head + 2 == kBdaKeyRingEnd ? kBdaKeyRingStart : head + 2);
+        head = wm::NextKeySlot(head);
         if (ch == '\r') break;
         if (ch >= ' ' && ch < 127) out[n++] = char(ch);
     }

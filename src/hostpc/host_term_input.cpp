@@ -9,21 +9,12 @@ namespace wm::host {
 
 namespace {
 
-bool SlotOk(uint16_t offset) {
-    return offset >= wm::kBdaKeyRingStart && offset < wm::kBdaKeyRingEnd && (offset & 1) == 0;
-}
-
-uint16_t NextSlot(uint16_t offset) {
-    offset = uint16_t(offset + 2);
-    return offset == wm::kBdaKeyRingEnd ? uint16_t(wm::kBdaKeyRingStart) : offset;
-}
-
 // Head and tail, or both reset to an empty ring when either points outside
 // the slots (nothing else keeps them from indexing past the data area).
 void RingEnds(uint8_t* bda, uint16_t& head, uint16_t& tail) {
     head = wm::GetLe16(bda + wm::kBdaKeyHead);
     tail = wm::GetLe16(bda + wm::kBdaKeyTail);
-    if (!SlotOk(head) || !SlotOk(tail)) {
+    if (!wm::IsKeySlot(head) || !wm::IsKeySlot(tail)) {
         head = tail = wm::kBdaKeyRingStart;
         wm::PutLe16(bda + wm::kBdaKeyHead, head);
         wm::PutLe16(bda + wm::kBdaKeyTail, tail);
@@ -42,7 +33,7 @@ int RingCount(uint8_t* bda) {
 bool RingPush(uint8_t* bda, RingKey key) {
     uint16_t head, tail;
     RingEnds(bda, head, tail);
-    uint16_t next = NextSlot(tail);
+    uint16_t next = wm::NextKeySlot(tail);
     if (next == head) return false;
     bda[tail] = key.ch;
     bda[tail + 1] = key.scan;
@@ -55,7 +46,7 @@ bool RingPop(uint8_t* bda, RingKey& key) {
     RingEnds(bda, head, tail);
     if (head == tail) return false;
     key = RingKey{bda[head], bda[head + 1]};
-    wm::PutLe16(bda + wm::kBdaKeyHead, NextSlot(head));
+    wm::PutLe16(bda + wm::kBdaKeyHead, wm::NextKeySlot(head));
     return true;
 }
 

@@ -89,6 +89,15 @@ enum : uint16_t {
     kBdaSize = 0x100,
 };
 
+// The keyboard ring's slot rules: a head or tail word names a slot of the
+// ring, and advancing past the last slot goes back to the first.
+constexpr bool IsKeySlot(uint16_t offset) {
+    return offset >= kBdaKeyRingStart && offset < kBdaKeyRingEnd && (offset - kBdaKeyRingStart) % 2 == 0;
+}
+constexpr uint16_t NextKeySlot(uint16_t offset) {
+    return offset + 2 >= kBdaKeyRingEnd ? uint16_t(kBdaKeyRingStart) : uint16_t(offset + 2);
+}
+
 // Video memory: 80 x 25 cells of character and attribute bytes, page 0.
 enum : uint16_t {
     kColourSegment = 0xB800,

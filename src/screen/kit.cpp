@@ -45,18 +45,6 @@ bool MonochromeMode() {
     return ConsoleVideoMode == 0 || ConsoleVideoMode == 2 || ConsoleVideoMode == 7;
 }
 
-constexpr uint16_t kRingSlotBytes = 2;
-
-bool InRing(uint16_t offset) {
-    return offset >= kBdaKeyRingStart && offset < kBdaKeyRingEnd &&
-           (offset - kBdaKeyRingStart) % kRingSlotBytes == 0;
-}
-
-uint16_t NextSlot(uint16_t offset) {
-    offset = uint16_t(offset + kRingSlotBytes);
-    return offset >= kBdaKeyRingEnd ? uint16_t(kBdaKeyRingStart) : offset;
-}
-
 }  // namespace
 
 // ---- Drawings ----------------------------------------------------------------------
@@ -233,10 +221,10 @@ void PushKeys(const Text& text) {
     uint8_t* bda = ThePc().BiosDataArea();
     const uint16_t head = GetLe16(bda + kBdaKeyHead);
     uint16_t tail = GetLe16(bda + kBdaKeyTail);
-    if (!InRing(head) || !InRing(tail)) return;
+    if (!IsKeySlot(head) || !IsKeySlot(tail)) return;
     const uint8_t count = text.len < 16 ? text.len : 16;
     for (uint8_t i = 0; i < count; ++i) {
-        const uint16_t next = NextSlot(tail);
+        const uint16_t next = NextKeySlot(tail);
         if (next == head) continue;  // full: this keystroke is lost
         bda[tail] = text.ch[i];
         bda[tail + 1] = 0;

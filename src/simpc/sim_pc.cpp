@@ -34,16 +34,12 @@ uint16_t DefaultShape(bool mono) { return mono ? 0x0B0D : 0x0607; }
 
 uint16_t Word(const SimPc::Impl& m, uint16_t at) { return wm::GetLe16(m.bda + at); }
 
-uint16_t NextSlot(uint16_t at) {
-    return at + 2 == wm::kBdaKeyRingEnd ? uint16_t(wm::kBdaKeyRingStart) : uint16_t(at + 2);
-}
-
 // The ring's head or tail word. The program may stuff the ring itself, so a
 // word pointing outside the ring ends the test at once rather than letting a
 // slot be read or written outside the data area.
 uint16_t RingWord(const SimPc::Impl& m, uint16_t at) {
     uint16_t value = Word(m, at);
-    if (value < wm::kBdaKeyRingStart || value >= wm::kBdaKeyRingEnd || value % 2 != 0) {
+    if (!wm::IsKeySlot(value)) {
         std::fprintf(stderr, "SimPc: keyboard ring %s is %04Xh, outside the ring\n",
                      at == wm::kBdaKeyHead ? "head" : "tail", value);
         std::abort();
@@ -60,7 +56,7 @@ int RingRoom(const SimPc::Impl& m) {
 
 bool RingPush(SimPc::Impl& m, Key key) {
     uint16_t tail = RingWord(m, wm::kBdaKeyTail);
-    uint16_t next = NextSlot(tail);
+    uint16_t next = wm::NextKeySlot(tail);
     if (next == RingWord(m, wm::kBdaKeyHead)) return false;
     m.bda[tail] = key.ch;
     m.bda[tail + 1] = key.scan;
@@ -71,7 +67,7 @@ bool RingPush(SimPc::Impl& m, Key key) {
 Key RingPop(SimPc::Impl& m) {
     uint16_t head = RingWord(m, wm::kBdaKeyHead);
     Key key{m.bda[head], m.bda[head + 1]};
-    wm::PutLe16(m.bda + wm::kBdaKeyHead, NextSlot(head));
+    wm::PutLe16(m.bda + wm::kBdaKeyHead, wm::NextKeySlot(head));
     return key;
 }
 
@@ -304,7 +300,7 @@ size_t SimPc::ScriptedKeysLeft() const {
 std::vector<Key> SimPc::RingKeys() const {
     std::vector<Key> keys;
     uint16_t tail = RingWord(*impl_, wm::kBdaKeyTail);
-    for (uint16_t at = RingWord(*impl_, wm::kBdaKeyHead); at != tail; at = NextSlot(at)) {
+    for (uint16_t at = RingWord(*impl_, wm::kBdaKeyHead); at != tail; at = wm::NextKeySlot(at)) {
         keys.push_back(Key{impl_->bda[at], impl_->bda[at + 1]});
     }
     return keys;
