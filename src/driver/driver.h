@@ -2,7 +2,7 @@
 // disk-space rule, cancellation and the main sequence.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "hostpc/cp437.h"
 #include "hostpc/host_term.h"
 

@@ -2,7 +2,7 @@
 // screens that locate the archive, run the test and warn on failure.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 #include "payload/format.h"
 
 namespace wm {

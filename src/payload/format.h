@@ -4,7 +4,7 @@
 // so a release built by the tool is one the installer reads.
 #pragma once
 
-#include "driver/types.h"
+#include "base/bytes.h"
 
 namespace wm {
 

@@ -2,7 +2,7 @@
 // handle operations, and the extraction of the eighteen files.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 #include "payload/format.h"
 #include "pc/pc.h"
 

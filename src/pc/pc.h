@@ -16,7 +16,7 @@
 //   free space and current directory, as DOS numbers them.
 #pragma once
 
-#include "driver/types.h"
+#include "base/bytes.h"
 
 namespace wm {
 

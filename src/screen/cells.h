@@ -5,7 +5,7 @@
 // that is not the screen) and read back as blanks.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 

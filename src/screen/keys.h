@@ -1,7 +1,7 @@
 // Key input and the single-line field editor.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 

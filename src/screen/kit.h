@@ -2,7 +2,7 @@
 // operations.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 

@@ -4,7 +4,7 @@
 // the kit counts from 1.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 

@@ -2,7 +2,7 @@
 // progress, upgrade clean-up and finish.
 #pragma once
 
-#include "driver/types.h"
+#include "base/text.h"
 #include "pc/pc.h"
 
 namespace wm {

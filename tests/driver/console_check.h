@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "driver/types.h"
+#include "base/text.h"
 #include "simpc/sim_pc.h"
 
 namespace wm::test {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/types.h"
+#include "base/text.h"
 #include "pc/pc.h"
 #include "screen/keys.h"
 #include "screen/kit.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/types.h"
+#include "base/text.h"
 
 namespace wm {
 namespace {
