@@ -241,7 +241,7 @@ int BarStep() {
         std::memcpy(f.video.data(), s.VideoMemory(0xB800), f.video.size());
         f.row = s.CursorRow();
         f.col = s.CursorCol();
-        f.cursorVisible = wm::host::CursorShapeVisible(s.CursorShape(), false);
+        f.cursorVisible = wm::CursorShapeVisible(s.CursorShape(), false);
         frames.push_back(f);
     };
     const auto result = wm::test::RunInstallerOn(sim);

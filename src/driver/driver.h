@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/text.h"
+#include "pc/pc.h"
 
 namespace wm {
 
@@ -19,7 +20,6 @@ extern int32_t RemainingBytes;
 constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];
 
-constexpr uint8_t kExitFatal = 200;
 constexpr uint8_t kExitDone = 0;
 
 // Resets every piece of driver and payload state to its start value, so a

@@ -22,8 +22,6 @@ namespace {
 // DOS's default FILES= per process, the five standard handles included.
 // The standard ones are not handed out: the installer's console is the
 // terminal side's.
-constexpr int kHandleCount = 20;
-constexpr int kFirstFileHandle = 5;
 
 struct OpenFile {
     bool open;
@@ -124,8 +122,7 @@ bool IsProgramName(const char* name) {
 
 // A drive by its DOS number (0 = default, 1 = A:), or -1.
 int NumberedDrive(uint8_t drive) {
-    int d = drive == 0 ? gDrives.current : drive - 1;
-    return (d < kDriveCount && gDrives.drive[d].present) ? d : -1;
+    return wm::NumberedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "hostpc/host_pc.h"
 #include "hostpc/host_paths.h"
+#include "pc/keyboard.h"
 
 namespace wm::host {
 

@@ -15,37 +15,10 @@
 #include "hostpc/host_keys.h"
 
 #include "hostpc/cp437.h"
-#include "screen/keys.h"
 
 namespace wm::host {
 
 namespace {
-
-// DOS scan codes: those of the installer's key table (KeyCode less 128),
-// and the further ones a terminal can send.
-constexpr uint8_t Scan(uint8_t keyCode) { return uint8_t(keyCode - 128); }
-enum : uint8_t {
-    kScanF1 = Scan(wm::kKeyF1),
-    kScanHome = Scan(wm::kKeyHome),
-    kScanUp = Scan(wm::kKeyUp),
-    kScanPgUp = Scan(wm::kKeyPgUp),
-    kScanLeft = Scan(wm::kKeyLeft),
-    kScanRight = Scan(wm::kKeyRight),
-    kScanEnd = Scan(wm::kKeyEnd),
-    kScanDown = Scan(wm::kKeyDown),
-    kScanPgDn = Scan(wm::kKeyPgDn),
-    kScanIns = Scan(wm::kKeyIns),
-    kScanDel = Scan(wm::kKeyDel),
-    kScanCtrlAt = 3,
-    kScanShiftTab = 15,
-    kScanShiftF1 = 84,
-    kScanCtrlF1 = 94,
-    kScanAltF1 = 104,
-    kScanF11 = 133,
-    kScanShiftF11 = 135,
-    kScanCtrlF11 = 137,
-    kScanAltF11 = 139,
-};
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4).
 enum : int { kModNone = 1, kModShift = 2, kModAlt = 3, kModCtrl = 5 };

@@ -3,17 +3,9 @@
 // from tables.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
+#include "pc/keyboard.h"
 
 namespace wm::host {
-
-// One keystroke as the BIOS keyboard ring holds it: a character with scan
-// code 0, or an extended key (character 0 and its scan code).
-struct RingKey {
-    uint8_t ch = 0;
-    uint8_t scan = 0;
-};
 
 struct KeyDecode {
     enum Kind : uint8_t {

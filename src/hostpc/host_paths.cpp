@@ -20,9 +20,6 @@ const char kBuiltinShell[] = "C:\\<HOST>\\COMMAND.COM";
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool CopyString(char* out, size_t size, const char* s) {
     size_t n = strlen(s);
     if (n >= size) return false;
@@ -47,17 +44,6 @@ bool IsDosNameChar(char c) {
     return u > 32 && u < 127 && strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
 }
 
-// One field of a pattern: "*" turns the rest of the field into "?";
-// characters past the width are dropped.
-void PatternField(char* out, size_t width, const char* part, size_t n) {
-    for (size_t i = 0; i < n && i < width; ++i) {
-        if (part[i] == '*') {
-            memset(out + i, '?', width - i);
-            return;
-        }
-        out[i] = Upper(part[i]);
-    }
-}
 
 }  // namespace
 
@@ -194,7 +180,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
     const char* p = dosPath;
     uint8_t drive = gDrives.current;
     if (p[0] != 0 && p[1] == ':') {
-        char letter = Upper(p[0]);
+        char letter = wm::DosUpper(p[0]);
         if (letter < 'A' || letter > 'Z') return -kErrPathNotFound;
         drive = uint8_t(letter - 'A');
         p += 2;
@@ -205,7 +191,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
     r.exists = false;
     const size_t floor = StartPath(r.host, d.root);
     size_t len = floor;
-    if (IsSeparator(*p)) {
+    if (wm::IsDosSeparator(*p)) {
         ++p;
     } else if (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd))) {
         return -kErrPathNotFound;
@@ -213,7 +199,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
     bool named = false;  // the last component was looked up (or taken as a pattern)
     while (*p != 0) {
         const char* end = p;
-        while (*end != 0 && !IsSeparator(*end)) ++end;
+        while (*end != 0 && !wm::IsDosSeparator(*end)) ++end;
         const size_t n = size_t(end - p);
         const bool last = *end == 0;
         char part[256];
@@ -259,7 +245,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
 bool HasWildcards(const char* name) { return strpbrk(name, "*?") != nullptr; }
 
 bool FoldEqual(const char* a, const char* b) {
-    for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
+    for (; *a != 0 && wm::DosUpper(*a) == wm::DosUpper(*b); ++a, ++b) {
     }
     return *a == 0 && *b == 0;
 }
@@ -269,7 +255,7 @@ bool Fcb83(const char* hostName, char (&fcb)[11]) {
     size_t i = 0;
     for (; IsDosNameChar(hostName[i]); ++i) {
         if (i == 8) return false;
-        fcb[i] = Upper(hostName[i]);
+        fcb[i] = wm::DosUpper(hostName[i]);
     }
     if (i == 0) return false;
     if (hostName[i] == 0) return true;
@@ -278,7 +264,7 @@ bool Fcb83(const char* hostName, char (&fcb)[11]) {
     size_t n = 0;
     for (; IsDosNameChar(ext[n]); ++n) {
         if (n == 3) return false;
-        fcb[8 + n] = Upper(ext[n]);
+        fcb[8 + n] = wm::DosUpper(ext[n]);
     }
     return n > 0 && ext[n] == 0;
 }
@@ -287,26 +273,8 @@ void DosNameOf(const char* hostName, char (&out)[13]) {
     char fcb[11];
     const bool dos = Fcb83(hostName, fcb);
     size_t n = 0;
-    for (; hostName[n] != 0 && n + 1 < sizeof out; ++n) out[n] = dos ? Upper(hostName[n]) : hostName[n];
+    for (; hostName[n] != 0 && n + 1 < sizeof out; ++n) out[n] = dos ? wm::DosUpper(hostName[n]) : hostName[n];
     out[n] = 0;
-}
-
-void FcbPattern(const char* pattern, char (&fcb)[11]) {
-    memset(fcb, ' ', sizeof fcb);
-    if (strcmp(pattern, ".") == 0 || strcmp(pattern, "..") == 0) {
-        memcpy(fcb, pattern, strlen(pattern));
-        return;
-    }
-    const char* dot = strchr(pattern, '.');
-    PatternField(fcb, 8, pattern, dot != nullptr ? size_t(dot - pattern) : strlen(pattern));
-    if (dot != nullptr) PatternField(fcb + 8, 3, dot + 1, strlen(dot + 1));
-}
-
-bool FcbMatches(const char (&pattern)[11], const char (&name)[11]) {
-    for (size_t i = 0; i < sizeof pattern; ++i) {
-        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-    }
-    return true;
 }
 
 // ---- Attributes, time, space -------------------------------------------------------------

@@ -9,12 +9,12 @@
 
 #include <sys/stat.h>
 
+#include "pc/dos_names.h"
 #include "pc/pc.h"
 
 namespace wm::host {
 
 constexpr int kHostPathMax = 4096;
-constexpr int kDriveCount = 26;
 constexpr uint8_t kDriveC = 2;
 // What DOS can be given or can report as one path.
 constexpr int kDosPathMax = 255;
@@ -91,10 +91,7 @@ bool Fcb83(const char* hostName, char (&fcb)[11]);
 // The name a search returns for a host name: a valid 8.3 name in upper case
 // as DOS spells it, any other in its host spelling, cut to 12 characters.
 void DosNameOf(const char* hostName, char (&out)[13]);
-// A pattern's 11-byte form: upper case, "*" fills the rest of its field with "?".
-void FcbPattern(const char* pattern, char (&fcb)[11]);
-// "?" matches any character or the padding; everything else itself.
-bool FcbMatches(const char (&pattern)[11], const char (&name)[11]);
+// Patterns take their 11-byte form and match by the DOS rules (pc/dos_names.h).
 // ASCII letters compared without case; everything else byte for byte.
 bool FoldEqual(const char* a, const char* b);
 

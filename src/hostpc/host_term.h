@@ -57,12 +57,6 @@ size_t AttrSgr(uint8_t attr, ColourMode mode, char* out);
 // 80h, 88h); the colour modes draw them as given.
 bool AttrHidesText(uint8_t attr, ColourMode mode);
 
-// Cursor shapes: hidden when the start line has bit 5 set (the BIOS's
-// cursor-off bit), the start line lies after the end line, or it lies below
-// the character cell (14 scan lines on a monochrome display, 16 on colour);
-// visible otherwise. So 0607h and 0B0Dh show the cursor, 0900h and 1414h hide it.
-bool CursorShapeVisible(uint16_t shape, bool mono);
-
 // ---- Output to the terminal ---------------------------------------------------------
 
 // Bytes gathered and written to fd in large writes; a full buffer is flushed.
@@ -150,9 +144,8 @@ void DecodeInput(Input& in, uint8_t* bda, int limit, long long nowMs);
 // Milliseconds until an incomplete sequence is decided; -1 when none waits.
 int InputDeadline(const Input& in, long long nowMs);
 
-// The BIOS keyboard ring (head 1Ah, tail 1Ch, 16 slots 1Eh..3Dh, at most 15
-// keys). A ring whose head or tail points outside the slots is taken as empty.
-constexpr int kRingKeys = 15;
+// The BIOS keyboard ring as the host keeps it: a ring whose head or tail
+// points outside the slots is taken as empty (and reset).
 int RingCount(uint8_t* bda);
 bool RingPush(uint8_t* bda, RingKey key);  // false when full
 bool RingPop(uint8_t* bda, RingKey& key);  // false when empty

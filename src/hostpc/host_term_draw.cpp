@@ -112,13 +112,6 @@ bool AttrHidesText(uint8_t attr, ColourMode mode) {
     return mode == ColourMode::kMono && (attr & 0x77) == 0;
 }
 
-bool CursorShapeVisible(uint16_t shape, bool mono) {
-    unsigned start = shape >> 8, end = shape & 0x1F;
-    if (start & 0x20) return false;
-    start &= 0x1F;
-    return start <= end && start < (mono ? 14u : 16u);
-}
-
 void OutFlush(OutBuf& o) {
     size_t done = 0;
     while (o.fd >= 0 && done < o.len) {

@@ -9,46 +9,17 @@ namespace wm::host {
 
 namespace {
 
-// Head and tail, or both reset to an empty ring when either points outside
-// the slots (nothing else keeps them from indexing past the data area).
-void RingEnds(uint8_t* bda, uint16_t& head, uint16_t& tail) {
-    head = wm::GetLe16(bda + wm::kBdaKeyHead);
-    tail = wm::GetLe16(bda + wm::kBdaKeyTail);
-    if (!wm::IsKeySlot(head) || !wm::IsKeySlot(tail)) {
-        head = tail = wm::kBdaKeyRingStart;
-        wm::PutLe16(bda + wm::kBdaKeyHead, head);
-        wm::PutLe16(bda + wm::kBdaKeyTail, tail);
-    }
+// Nothing else keeps a corrupt head or tail from indexing past the data area.
+uint8_t* Intact(uint8_t* bda) {
+    if (!wm::KeyRingIntact(bda)) wm::ResetKeyRing(bda);
+    return bda;
 }
 
 }  // namespace
 
-int RingCount(uint8_t* bda) {
-    uint16_t head, tail;
-    RingEnds(bda, head, tail);
-    constexpr int kSlots = (wm::kBdaKeyRingEnd - wm::kBdaKeyRingStart) / 2;
-    return ((tail - head) / 2 + kSlots) % kSlots;
-}
-
-bool RingPush(uint8_t* bda, RingKey key) {
-    uint16_t head, tail;
-    RingEnds(bda, head, tail);
-    uint16_t next = wm::NextKeySlot(tail);
-    if (next == head) return false;
-    bda[tail] = key.ch;
-    bda[tail + 1] = key.scan;
-    wm::PutLe16(bda + wm::kBdaKeyTail, next);
-    return true;
-}
-
-bool RingPop(uint8_t* bda, RingKey& key) {
-    uint16_t head, tail;
-    RingEnds(bda, head, tail);
-    if (head == tail) return false;
-    key = RingKey{bda[head], bda[head + 1]};
-    wm::PutLe16(bda + wm::kBdaKeyHead, wm::NextKeySlot(head));
-    return true;
-}
+int RingCount(uint8_t* bda) { return wm::KeyRingCount(Intact(bda)); }
+bool RingPush(uint8_t* bda, RingKey key) { return wm::KeyRingPush(Intact(bda), key); }
+bool RingPop(uint8_t* bda, RingKey& key) { return wm::KeyRingPop(Intact(bda), key); }
 
 bool ReadInput(Input& in, int timeoutMs) {
     if (in.fd < 0) in.ended = true;  // no input at all

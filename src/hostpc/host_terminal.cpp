@@ -31,23 +31,10 @@ namespace wm::host {
 
 namespace {
 
-// BIOS data area fields the host keeps, at their BIOS offsets.
-enum : uint16_t {
-    kBdaCursorCol = 0x50,
-    kBdaCursorRow = 0x51,
-    kBdaCursorShape = 0x60,  // end line at 60h, start line at 61h
-};
-
-constexpr uint16_t kEquipColour = 0x0020;  // initial video mode 80 x 25 colour
-constexpr uint16_t kEquipMono = 0x0030;    // 80 x 25 monochrome
-constexpr uint16_t kShapeColour = 0x0607;
-constexpr uint16_t kShapeMono = 0x0B0D;
-
 // PresentSometimes presents at most this often while the installer works.
 constexpr long long kPresentIntervalMs = 40;
 
 constexpr char kInputEnded[] = "Input ended; installation stopped.";
-constexpr uint8_t kExitFatal = 200;
 
 struct Terminal {
     HostPc* pc = nullptr;
@@ -221,9 +208,8 @@ void HostPc::StartTerminal() {
     env.lang = getenv("LANG");
     TermCaps caps = DetectCaps(env);
     gTerm.mono = caps.colour == ColourMode::kMono;
-    wm::PutLe16(bda_ + wm::kBdaKeyHead, wm::kBdaKeyRingStart);
-    wm::PutLe16(bda_ + wm::kBdaKeyTail, wm::kBdaKeyRingStart);
-    wm::PutLe16(bda_ + kBdaCursorShape, gTerm.mono ? kShapeMono : kShapeColour);
+    wm::ResetKeyRing(bda_);
+    wm::PutLe16(bda_ + kBdaCursorShape, wm::DefaultCursorShape(gTerm.mono));
     bda_[kBdaCursorRow] = 0;
     bda_[kBdaCursorCol] = 0;
 
@@ -321,9 +307,9 @@ bool HostPc::BiosKeyWaiting() {
     return waiting;
 }
 
-uint16_t HostPc::BiosEquipment() { return gTerm.mono ? kEquipMono : kEquipColour; }
+uint16_t HostPc::BiosEquipment() { return gTerm.mono ? wm::kEquipMono80 : wm::kEquipColour80; }
 
-uint8_t HostPc::BiosVideoMode() { return gTerm.mono ? 7 : 3; }
+uint8_t HostPc::BiosVideoMode() { return gTerm.mono ? wm::kModeMono : wm::kModeColour80; }
 
 void HostPc::BiosSetCursorShape(uint16_t shape) {
     gTerm.emptyPolls = 0;

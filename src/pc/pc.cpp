@@ -51,8 +51,8 @@ const uint8_t* Pc::CommandTail(uint8_t& length) {
 const char* Pc::ProgramPath() { return nullptr; }
 const char* Pc::GetEnv(const char*) { return nullptr; }
 
-uint16_t Pc::BiosEquipment() { return 0x0020; }  // 80x25 colour
-uint8_t Pc::BiosVideoMode() { return 3; }
+uint16_t Pc::BiosEquipment() { return kEquipColour80; }
+uint8_t Pc::BiosVideoMode() { return kModeColour80; }
 void Pc::BiosSetCursorShape(uint16_t) {}
 void Pc::BiosSetCursorPos(uint8_t, uint8_t) {}
 void Pc::BiosGetCursorPos(uint8_t& row, uint8_t& col) { row = col = 0; }

@@ -16,7 +16,7 @@
 //   free space and current directory, as DOS numbers them.
 #pragma once
 
-#include "base/bytes.h"
+#include "pc/machine.h"
 
 namespace wm {
 
@@ -80,32 +80,9 @@ struct DiskFree {
     uint16_t totalClusters;      // DX
 };
 
-// The BIOS data area (segment 0040h) offsets the core uses.
-enum : uint16_t {
-    kBdaKeyHead = 0x1A,       // word: offset of the next key to read
-    kBdaKeyTail = 0x1C,       // word: offset of the next free slot
-    kBdaKeyRingStart = 0x1E,  // 16 two-byte slots, 001Eh to 003Dh
-    kBdaKeyRingEnd = 0x3E,    // one past the last slot
-    kBdaSize = 0x100,
-};
-
-// The keyboard ring's slot rules: a head or tail word names a slot of the
-// ring, and advancing past the last slot goes back to the first.
-constexpr bool IsKeySlot(uint16_t offset) {
-    return offset >= kBdaKeyRingStart && offset < kBdaKeyRingEnd && (offset - kBdaKeyRingStart) % 2 == 0;
-}
-constexpr uint16_t NextKeySlot(uint16_t offset) {
-    return offset + 2 >= kBdaKeyRingEnd ? uint16_t(kBdaKeyRingStart) : uint16_t(offset + 2);
-}
-
-// Video memory: 80 x 25 cells of character and attribute bytes, page 0.
-enum : uint16_t {
-    kColourSegment = 0xB800,
-    kMonoSegment = 0xB000,
-    kScreenRows = 25,
-    kScreenCols = 80,
-    kVideoBytes = kScreenRows * kScreenCols * 2,
-};
+// The exit code of every fatal end: the core's, and a PC's own when it must
+// end the program itself (keys that ran out in a scripted run).
+constexpr uint8_t kExitFatal = 200;
 
 class Pc {
 public:

@@ -13,7 +13,7 @@ uint8_t ReadKeyCode() {
     const uint8_t a = ThePc().DosReadKey();
     if (a != 0) return a;
     const uint8_t scan = ThePc().DosReadKey();
-    return scan < 128 ? uint8_t(scan + 128) : uint8_t(0);
+    return scan < 128 ? ExtendedKey(scan) : uint8_t(0);
 }
 
 bool IsFieldExitKey(uint8_t key) {

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "base/text.h"
+#include "pc/keyboard.h"
 
 namespace wm {
 
-// KeyCodes the installer tests.
+// KeyCodes the installer tests: a character, or an extended key's scan code
+// plus 128.
+constexpr uint8_t ExtendedKey(uint8_t scan) { return uint8_t(scan + 128); }
 enum : uint8_t {
     kKeyCtrlC = 3,
     kKeyBackspace = 8,
@@ -15,18 +18,18 @@ enum : uint8_t {
     kKeyCtrlY = 25,
     kKeyCtrlZ = 26,
     kKeyEsc = 27,
-    kKeyF1 = 187,
-    kKeyF10 = 196,
-    kKeyHome = 199,
-    kKeyUp = 200,
-    kKeyPgUp = 201,
-    kKeyLeft = 203,
-    kKeyRight = 205,
-    kKeyEnd = 207,
-    kKeyDown = 208,
-    kKeyPgDn = 209,
-    kKeyIns = 210,
-    kKeyDel = 211,
+    kKeyF1 = ExtendedKey(kScanF1),
+    kKeyF10 = ExtendedKey(kScanF10),
+    kKeyHome = ExtendedKey(kScanHome),
+    kKeyUp = ExtendedKey(kScanUp),
+    kKeyPgUp = ExtendedKey(kScanPgUp),
+    kKeyLeft = ExtendedKey(kScanLeft),
+    kKeyRight = ExtendedKey(kScanRight),
+    kKeyEnd = ExtendedKey(kScanEnd),
+    kKeyDown = ExtendedKey(kScanDown),
+    kKeyPgDn = ExtendedKey(kScanPgDn),
+    kKeyIns = ExtendedKey(kScanIns),
+    kKeyDel = ExtendedKey(kScanDel),
 };
 
 uint8_t ReadKeyCode();

@@ -3,6 +3,7 @@
 // titled frame, colours, key test and keyboard-buffer stuffing.
 #include "screen/kit.h"
 
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "screen/cells.h"
 #include "screen/screen.h"
@@ -42,7 +43,7 @@ int32_t KitIndex(uint8_t row, uint8_t col) { return CellIndex(row - 1, col - 1);
 
 // The black-and-white CGA modes and the monochrome adapter's mode.
 bool MonochromeMode() {
-    return ConsoleVideoMode == 0 || ConsoleVideoMode == 2 || ConsoleVideoMode == 7;
+    return ConsoleVideoMode == kModeBw40 || ConsoleVideoMode == kModeBw80 || ConsoleVideoMode == kModeMono;
 }
 
 }  // namespace
@@ -209,28 +210,19 @@ void SetTextForeground(uint8_t colour) {
 }
 
 void SetScreenBorder(uint8_t attr) {
-    if (ConsoleDisplayKind == kDisplayMono || ConsoleVideoMode > 3) return;
+    if (ConsoleDisplayKind == kDisplayMono || ConsoleVideoMode > kModeColour80) return;
     ThePc().BiosSetBorder(uint8_t((attr >> 4) & 0x07));
 }
 
 bool KeyWaiting() { return ThePc().BiosKeyWaiting(); }
 
-// A head or tail word outside the ring (a corrupted data area) would make
-// the stores land elsewhere in memory, so then nothing is queued.
+// A corrupt ring (a head or tail word outside it) would make the stores land
+// elsewhere in memory, so then nothing is queued.
 void PushKeys(const Text& text) {
     uint8_t* bda = ThePc().BiosDataArea();
-    const uint16_t head = GetLe16(bda + kBdaKeyHead);
-    uint16_t tail = GetLe16(bda + kBdaKeyTail);
-    if (!IsKeySlot(head) || !IsKeySlot(tail)) return;
+    if (!KeyRingIntact(bda)) return;
     const uint8_t count = text.len < 16 ? text.len : 16;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint16_t next = NextKeySlot(tail);
-        if (next == head) continue;  // full: this keystroke is lost
-        bda[tail] = text.ch[i];
-        bda[tail + 1] = 0;
-        tail = next;
-        PutLe16(bda + kBdaKeyTail, tail);
-    }
+    for (uint8_t i = 0; i < count; ++i) KeyRingPush(bda, RingKey{text.ch[i], 0});  // full: the key is lost
 }
 
 }  // namespace wm

@@ -13,13 +13,11 @@ uint16_t VideoSegment = kColourSegment;
 KitWindow ConsoleWindow = {1, 1, kScreenCols, kScreenRows};
 uint8_t ConsoleAttr = 7;
 uint8_t ConsoleDisplayKind = kDisplayColour;
-uint8_t ConsoleVideoMode = 3;
+uint8_t ConsoleVideoMode = kModeColour80;
 
 namespace {
 
 constexpr int32_t kCells = kScreenRows * kScreenCols;
-constexpr uint8_t kMonoVideoMode = 7;
-constexpr uint16_t kEquipMonoBits = 0x0030;  // initial video mode 80x25 mono
 
 uint16_t gKitSegment = kColourSegment;
 
@@ -126,7 +124,7 @@ void ScrollWindowUpFrom(uint8_t y) {
 // ---- Screen writer -------------------------------------------------------------
 
 void DetectDisplay() {
-    MonoDisplay = (ThePc().BiosEquipment() & kEquipMonoBits) == kEquipMonoBits;
+    MonoDisplay = (ThePc().BiosEquipment() & kEquipVideoBits) == kEquipMono80;
     VideoSegment = MonoDisplay ? kMonoSegment : kColourSegment;
 }
 
@@ -167,7 +165,7 @@ void PaintAttr(uint8_t count, uint8_t row, uint8_t col, uint8_t attrCode) {
 
 void ConsoleStartup() {
     ConsoleVideoMode = ThePc().BiosVideoMode();
-    const bool mono = ConsoleVideoMode == kMonoVideoMode;
+    const bool mono = ConsoleVideoMode == kModeMono;
     ConsoleDisplayKind = mono ? kDisplayMono : kDisplayColour;
     gKitSegment = mono ? kMonoSegment : kColourSegment;
     ConsoleWindow = KitWindow{1, 1, kScreenCols, kScreenRows};

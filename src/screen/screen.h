@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/text.h"
+#include "pc/machine.h"
 
 namespace wm {
 
@@ -21,12 +22,6 @@ void WriteAt(const char* text, uint8_t row, uint8_t col, uint8_t attrCode);
 void PutCell(uint8_t ch, uint8_t row, uint8_t col, uint8_t attrCode);
 uint8_t ReadCharAt(uint16_t row, uint16_t col);
 void PaintAttr(uint8_t count, uint8_t row, uint8_t col, uint8_t attrCode);
-
-// Cursor shapes (start scan line high, end line low).
-constexpr uint16_t kCursorColourShown = 0x0607;
-constexpr uint16_t kCursorColourHidden = 0x0900;
-constexpr uint16_t kCursorMonoShown = 0x0B0D;
-constexpr uint16_t kCursorMonoHidden = 0x1414;
 
 // The logical colour codes.
 constexpr uint8_t kAttrText = 131;

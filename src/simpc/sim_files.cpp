@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pc/dos_names.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr uint8_t kSettableAttrs = wm::kAttrReadOnly | wm::kAttrHidden | wm::kAttrSystem | wm::kAttrArchive;
 constexpr uint8_t kSearchOnlyAttrs = wm::kAttrHidden | wm::kAttrSystem | wm::kAttrDirectory;
-constexpr int kFirstFileHandle = 5;
 constexpr uint8_t kSearchTag[2] = {'S', 'M'};  // marks a FindData this machine filled
 
 // The entry a path names: its directory, its name, and the entry when it
@@ -152,8 +152,7 @@ int16_t NextMatch(const SimPc::Impl& m, Search& s, wm::FindData& dta) {
 
 // The drive a DOS drive number names (0 = default, 1 = A:), or -1.
 int NumberedDrive(const SimPc::Impl& m, uint8_t drive) {
-    int d = drive == 0 ? m.currentDrive : drive - 1;
-    return (d < 26 && m.drives[d]) ? d : -1;
+    return wm::NumberedDrive(drive, m.currentDrive, [&](int d) { return bool(m.drives[d]); });
 }
 
 // ---- The test's view -------------------------------------------------------------

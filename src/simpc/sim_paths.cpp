@@ -2,37 +2,22 @@
 // wildcard matching works on, and paths taken apart against the drives.
 #include <cstring>
 
+#include "pc/dos_names.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 std::string UpperCopy(const std::string& s) {
     std::string out = s;
-    for (char& c : out) c = Upper(c);
+    for (char& c : out) c = wm::DosUpper(c);
     return out;
 }
 
 bool IsNameChar(char c) {
     auto u = static_cast<unsigned char>(c);
     return u >= 0x20 && std::strchr(" *?\"/\\[]:|<>+=;,.", c) == nullptr;
-}
-
-// Copies one field of a pattern into out[at, at + width): "*" turns the rest
-// of the field into "?", characters past the width are dropped.
-void PatternField(std::string& out, size_t at, size_t width, const std::string& part) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-        if (part[i] == '*') {
-            for (size_t k = i; k < width; ++k) out[at + k] = '?';
-            return;
-        }
-        out[at + i] = part[i];
-    }
 }
 
 }  // namespace
@@ -67,20 +52,13 @@ std::string FcbName(const std::string& name) {
 }
 
 std::string FcbPattern(const std::string& pattern) {
-    std::string p = UpperCopy(pattern);
-    if (p == "." || p == "..") return FcbName(p);
-    std::string out(11, ' ');
-    size_t dot = p.find('.');
-    PatternField(out, 0, 8, p.substr(0, dot));
-    if (dot != std::string::npos) PatternField(out, 8, 3, p.substr(dot + 1));
-    return out;
+    char fcb[11];
+    wm::FcbPattern(pattern.c_str(), fcb);
+    return std::string(fcb, sizeof fcb);
 }
 
 bool FcbMatch(const std::string& fcbPattern, const std::string& fcbName) {
-    for (size_t i = 0; i < 11; ++i) {
-        if (fcbPattern[i] != '?' && fcbPattern[i] != fcbName[i]) return false;
-    }
-    return true;
+    return wm::FcbMatches(fcbPattern.data(), fcbName.data());
 }
 
 Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
@@ -89,7 +67,7 @@ Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
     size_t i = 0;
     r.drive = m.currentDrive;
     if (p.size() >= 2 && p[1] == ':') {
-        char letter = Upper(p[0]);
+        char letter = wm::DosUpper(p[0]);
         if (letter < 'A' || letter > 'Z') {
             r.error = wm::kErrPathNotFound;
             return r;
@@ -101,7 +79,7 @@ Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
         r.error = wm::kErrPathNotFound;
         return r;
     }
-    if (i < p.size() && IsSeparator(p[i])) {
+    if (i < p.size() && wm::IsDosSeparator(p[i])) {
         ++i;  // absolute: from the root
     } else {
         r.comps = m.drives[r.drive]->cwd;
@@ -110,7 +88,7 @@ Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
 
     std::vector<std::string> parts(1);
     for (; i < p.size(); ++i) {
-        if (IsSeparator(p[i])) {
+        if (wm::IsDosSeparator(p[i])) {
             parts.emplace_back();
         } else {
             parts.back() += p[i];

@@ -14,60 +14,44 @@ namespace wm::sim {
 
 namespace {
 
-// BIOS data area offsets the BIOS itself keeps (segment 0040h).
-enum : uint16_t {
-    kBdaEquipment = 0x10,
-    kBdaVideoMode = 0x49,
-    kBdaColumns = 0x4A,
-    kBdaCursorPos = 0x50,    // column, then row, of page 0
-    kBdaCursorShape = 0x60,  // end line, then start line
-    kBdaRingStartWord = 0x80,
-    kBdaRingEndWord = 0x82,
-};
-
 constexpr uint8_t kBlankAttr = 0x07;
 // Polls of an empty ring, with nothing left to type, after which a program is
 // taken to be waiting for good.
 constexpr int kPollLimit = 1000;
 
-uint16_t DefaultShape(bool mono) { return mono ? 0x0B0D : 0x0607; }
-
 uint16_t Word(const SimPc::Impl& m, uint16_t at) { return wm::GetLe16(m.bda + at); }
 
-// The ring's head or tail word. The program may stuff the ring itself, so a
-// word pointing outside the ring ends the test at once rather than letting a
-// slot be read or written outside the data area.
-uint16_t RingWord(const SimPc::Impl& m, uint16_t at) {
-    uint16_t value = Word(m, at);
-    if (!wm::IsKeySlot(value)) {
+// The program may stuff the ring itself, so a head or tail word pointing
+// outside the ring ends the test at once rather than letting a slot be read
+// or written outside the data area.
+void CheckRing(const SimPc::Impl& m) {
+    for (uint16_t at : {uint16_t(wm::kBdaKeyHead), uint16_t(wm::kBdaKeyTail)}) {
+        const uint16_t value = Word(m, at);
+        if (wm::IsKeySlot(value)) continue;
         std::fprintf(stderr, "SimPc: keyboard ring %s is %04Xh, outside the ring\n",
                      at == wm::kBdaKeyHead ? "head" : "tail", value);
         std::abort();
     }
-    return value;
 }
 
-bool RingEmpty(const SimPc::Impl& m) { return RingWord(m, wm::kBdaKeyHead) == RingWord(m, wm::kBdaKeyTail); }
-
-int RingRoom(const SimPc::Impl& m) {
-    int used = (RingWord(m, wm::kBdaKeyTail) - RingWord(m, wm::kBdaKeyHead) + 32) % 32 / 2;
-    return 15 - used;
+int RingUsed(const SimPc::Impl& m) {
+    CheckRing(m);
+    return wm::KeyRingCount(m.bda);
 }
+
+bool RingEmpty(const SimPc::Impl& m) { return RingUsed(m) == 0; }
+
+int RingRoom(const SimPc::Impl& m) { return wm::kRingKeys - RingUsed(m); }
 
 bool RingPush(SimPc::Impl& m, Key key) {
-    uint16_t tail = RingWord(m, wm::kBdaKeyTail);
-    uint16_t next = wm::NextKeySlot(tail);
-    if (next == RingWord(m, wm::kBdaKeyHead)) return false;
-    m.bda[tail] = key.ch;
-    m.bda[tail + 1] = key.scan;
-    wm::PutLe16(m.bda + wm::kBdaKeyTail, next);
-    return true;
+    CheckRing(m);
+    return wm::KeyRingPush(m.bda, key);
 }
 
 Key RingPop(SimPc::Impl& m) {
-    uint16_t head = RingWord(m, wm::kBdaKeyHead);
-    Key key{m.bda[head], m.bda[head + 1]};
-    wm::PutLe16(m.bda + wm::kBdaKeyHead, wm::NextKeySlot(head));
+    CheckRing(m);
+    Key key;
+    wm::KeyRingPop(m.bda, key);
     return key;
 }
 
@@ -125,11 +109,10 @@ int16_t BeginOp(SimPc& sim, SimPc::Impl& m, Op op) {
 SimPc::SimPc() : impl_(new Impl) {
     AddDrive('C');
     FillScreen(' ', kBlankAttr);
-    wm::PutLe16(impl_->bda + wm::kBdaKeyHead, wm::kBdaKeyRingStart);
-    wm::PutLe16(impl_->bda + wm::kBdaKeyTail, wm::kBdaKeyRingStart);
-    wm::PutLe16(impl_->bda + kBdaRingStartWord, wm::kBdaKeyRingStart);
-    wm::PutLe16(impl_->bda + kBdaRingEndWord, wm::kBdaKeyRingEnd);
-    impl_->bda[kBdaColumns] = wm::kScreenCols;
+    wm::ResetKeyRing(impl_->bda);
+    wm::PutLe16(impl_->bda + wm::kBdaRingStartWord, wm::kBdaKeyRingStart);
+    wm::PutLe16(impl_->bda + wm::kBdaRingEndWord, wm::kBdaKeyRingEnd);
+    impl_->bda[wm::kBdaColumns] = wm::kScreenCols;
     SetMonochrome(false);
     SetCommandTail("");
     wm::SetPc(*this);
@@ -171,9 +154,9 @@ const char* SimPc::GetEnv(const char* name) {
 // ---- Display ----------------------------------------------------------------------
 
 void SimPc::SetMonochrome(bool mono) {
-    wm::PutLe16(impl_->bda + kBdaEquipment, mono ? 0x0030 : 0x0020);
-    impl_->bda[kBdaVideoMode] = mono ? 7 : 3;
-    wm::PutLe16(impl_->bda + kBdaCursorShape, DefaultShape(mono));  // a mode set resets it
+    wm::PutLe16(impl_->bda + wm::kBdaEquipment, mono ? wm::kEquipMono80 : wm::kEquipColour80);
+    impl_->bda[wm::kBdaVideoMode] = mono ? wm::kModeMono : wm::kModeColour80;
+    wm::PutLe16(impl_->bda + wm::kBdaCursorShape, wm::DefaultCursorShape(mono));  // a mode set resets it
 }
 
 uint8_t SimPc::CharAt(int row, int col) const { return impl_->video[CellIndex(row, col)]; }
@@ -191,9 +174,9 @@ void SimPc::FillScreen(uint8_t ch, uint8_t attr) {
     }
 }
 
-uint16_t SimPc::CursorShape() const { return Word(*impl_, kBdaCursorShape); }
-int SimPc::CursorRow() const { return impl_->bda[kBdaCursorPos + 1]; }
-int SimPc::CursorCol() const { return impl_->bda[kBdaCursorPos]; }
+uint16_t SimPc::CursorShape() const { return Word(*impl_, wm::kBdaCursorShape); }
+int SimPc::CursorRow() const { return impl_->bda[wm::kBdaCursorRow]; }
+int SimPc::CursorCol() const { return impl_->bda[wm::kBdaCursorCol]; }
 
 void SimPc::SetCursor(int row, int col) {
     CellIndex(row, col);  // refuses a position off the screen
@@ -205,29 +188,29 @@ uint8_t SimPc::Border() const { return impl_->border; }
 
 uint16_t SimPc::BiosEquipment() {
     Touch(*impl_);
-    return Word(*impl_, kBdaEquipment);
+    return Word(*impl_, wm::kBdaEquipment);
 }
 
 uint8_t SimPc::BiosVideoMode() {
     Touch(*impl_);
-    return impl_->bda[kBdaVideoMode];
+    return impl_->bda[wm::kBdaVideoMode];
 }
 
 void SimPc::BiosSetCursorShape(uint16_t shape) {
     Touch(*impl_);
-    wm::PutLe16(impl_->bda + kBdaCursorShape, shape);
+    wm::PutLe16(impl_->bda + wm::kBdaCursorShape, shape);
 }
 
 void SimPc::BiosSetCursorPos(uint8_t row, uint8_t col) {
     Touch(*impl_);
-    impl_->bda[kBdaCursorPos] = col;
-    impl_->bda[kBdaCursorPos + 1] = row;
+    impl_->bda[wm::kBdaCursorCol] = col;
+    impl_->bda[wm::kBdaCursorRow] = row;
 }
 
 void SimPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
     Touch(*impl_);
-    row = impl_->bda[kBdaCursorPos + 1];
-    col = impl_->bda[kBdaCursorPos];
+    row = impl_->bda[wm::kBdaCursorRow];
+    col = impl_->bda[wm::kBdaCursorCol];
 }
 
 // The BIOS teletype: the bell sounds, carriage return, line feed and
@@ -237,8 +220,8 @@ void SimPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
 void SimPc::BiosTeletype(uint8_t ch) {
     Touch(*impl_);
     Impl& m = *impl_;
-    int row = std::min<int>(m.bda[kBdaCursorPos + 1], wm::kScreenRows - 1);
-    int col = std::min<int>(m.bda[kBdaCursorPos], wm::kScreenCols - 1);
+    int row = std::min<int>(m.bda[wm::kBdaCursorRow], wm::kScreenRows - 1);
+    int col = std::min<int>(m.bda[wm::kBdaCursorCol], wm::kScreenCols - 1);
     switch (ch) {
         case 7: ++m.bells; return;
         case 8: col = std::max(col - 1, 0); break;
@@ -299,8 +282,9 @@ size_t SimPc::ScriptedKeysLeft() const {
 
 std::vector<Key> SimPc::RingKeys() const {
     std::vector<Key> keys;
-    uint16_t tail = RingWord(*impl_, wm::kBdaKeyTail);
-    for (uint16_t at = RingWord(*impl_, wm::kBdaKeyHead); at != tail; at = wm::NextKeySlot(at)) {
+    CheckRing(*impl_);
+    const uint16_t tail = Word(*impl_, wm::kBdaKeyTail);
+    for (uint16_t at = Word(*impl_, wm::kBdaKeyHead); at != tail; at = wm::NextKeySlot(at)) {
         keys.push_back(Key{impl_->bda[at], impl_->bda[at + 1]});
     }
     return keys;

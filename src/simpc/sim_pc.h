@@ -80,6 +80,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 
 namespace wm::sim {
@@ -99,10 +100,7 @@ struct ExecCall {
 
 // One keystroke: a character (scan 0 unless given), or an extended key
 // (character 0 and its scan code), as the BIOS ring holds them.
-struct Key {
-    uint8_t ch = 0;
-    uint8_t scan = 0;
-};
+using Key = wm::RingKey;
 
 class SimPc : public wm::Pc {
 public:
@@ -147,7 +145,7 @@ public:
     // 1 January 1996, 12:00:00 at start.
     void SetClock(uint16_t date, uint16_t time);
     int OpenHandleCount() const;  // file handles open now (not 0-4)
-    static constexpr int kMaxHandles = 20;  // DOS's default FILES= per process
+    static constexpr int kMaxHandles = wm::kHandleCount;
 
     // ---- Program start-up ----
     void SetProgramPath(const std::optional<std::string>& path);

@@ -92,7 +92,7 @@ void TextRow(std::string& out, const ScreenImage& screen, int row) {
 }
 
 void Cursor(std::string& out, const ScreenImage& screen) {
-    if (!wm::host::CursorShapeVisible(screen.cursorShape, screen.mono)) return;
+    if (!wm::CursorShapeVisible(screen.cursorShape, screen.mono)) return;
     if (screen.cursorRow < 0 || screen.cursorRow >= kRows || screen.cursorCol < 0 ||
         screen.cursorCol >= kCols)
         return;

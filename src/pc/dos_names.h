@@ -1,0 +1,31 @@
+// DOS's rules for names and drives, as every PC's DOS side applies them:
+// separators, upper case, the 11-byte blank-padded form wildcards match on,
+// and drive numbers.
+#pragma once
+
+#include "base/bytes.h"
+
+namespace wm {
+
+// Both "\" and "/" separate path components in DOS calls.
+constexpr bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+// DOS upper-cases ASCII letters only.
+constexpr char DosUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// A pattern's 11-byte form: upper case, "*" fills the rest of its field with
+// "?", characters past a field's width dropped; "." and ".." stand as they are.
+void FcbPattern(const char* pattern, char (&fcb)[11]);
+// "?" matches any character or the padding; everything else itself. Both
+// are 11-byte forms.
+bool FcbMatches(const char* pattern, const char* name);
+
+constexpr int kDriveCount = 26;
+// The drive (0 = A:) a DOS drive number names (0 = the current drive, 1 = A:,
+// as 36h and 47h number them), or -1 when present(drive) says it is absent.
+template <class Present>
+int NumberedDrive(uint8_t number, uint8_t current, Present present) {
+    const int d = number == 0 ? current : number - 1;
+    return d < kDriveCount && present(d) ? d : -1;
+}
+
+}  // namespace wm
