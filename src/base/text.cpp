@@ -46,9 +46,4 @@ Text Left(const Text& t, uint8_t n) {
     return r;
 }
 
-void ToAsciiz(const Text& t, char (&out)[256]) {
-    CopyBytes(out, t.ch, t.len);
-    out[t.len] = 0;
-}
-
 }  // namespace wm

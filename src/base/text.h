@@ -26,7 +26,5 @@ bool Equal(const Text& a, const char* z);
 bool Equal(const Text& a, const Text& b);
 // The first n characters (all of them when n >= len).
 Text Left(const Text& t, uint8_t n);
-// The text as DOS takes a path: the characters followed by a zero byte.
-void ToAsciiz(const Text& t, char (&out)[256]);
 
 }  // namespace wm

@@ -3,7 +3,6 @@
 #include "driver/driver.h"
 
 #include "payload/payload.h"
-#include "pc/pc.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -30,38 +29,24 @@ constexpr int64_t kSpaceMargin = 65536;
 
 // "C:\" and the current directory of the current drive, as DOS reports it.
 Text CurrentDirectory() {
-    Pc& pc = ThePc();
     Text dir;
-    AppendChar(dir, uint8_t('A' + pc.DosCurrentDrive()));
+    AppendChar(dir, uint8_t('A' + CurrentDrive()));
     Append(dir, ":\\");
-    char path[256];
-    if (pc.DosCurrentDir(0, path) == 0) Append(dir, path);
+    Append(dir, CurrentDir());
     return dir;
 }
 
 // Any word after the program name; words are separated by codes 0 to 32.
 bool HasParameter() {
     uint8_t length = 0;
-    const uint8_t* tail = ThePc().CommandTail(length);
+    const uint8_t* tail = CommandTail(length);
     if (tail == nullptr) return false;
     for (uint8_t i = 0; i < length; ++i)
         if (tail[i] > ' ') return true;
     return false;
 }
 
-// The current drive's free bytes as 36h gives them; 0 when it refuses.
-int64_t FreeBytesOfCurrentDrive() {
-    DiskFree free{};
-    if (!ThePc().DosFreeSpace(0, free)) return 0;
-    return int64_t(free.freeClusters) * free.sectorsPerCluster * free.bytesPerSector;
-}
-
 }  // namespace
-
-void EndProgram(uint8_t code) {
-    ThePc().DosExit(code);
-    __builtin_unreachable();
-}
 
 void ResetInstallerState() {
     SourceDir = Text();
@@ -102,10 +87,10 @@ void CountFreedSpace() {
 }
 
 int32_t SearchProgramSize() {
-    const char* path = ThePc().ProgramPath();
+    const char* path = ProgramPath();
     if (path == nullptr) return -1;
     FindData found{};
-    if (ThePc().DosFindFirst(path, kAttrArchive, found) != 0) return -1;
+    if (!FindFirst(path, kAttrArchive, found)) return -1;
     return int32_t(found.size);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/text.h"
-#include "pc/pc.h"
+#include "dos/dos_calls.h"
 
 namespace wm {
 
@@ -47,9 +47,6 @@ int32_t SearchProgramSize();
 // ProgramSize as that search finds it now; the value stays when the search
 // finds nothing, so a later space check cannot pass on a size of -1.
 void RefreshProgramSize();
-// Ends the program with the exit code (DosExit, whose noreturn a call
-// through the interface does not carry to the compiler).
-[[noreturn]] void EndProgram(uint8_t code);
 // Writes the text and a line end on the console and ends with exit code 200.
 [[noreturn]] void FatalLine(const char* message);
 [[noreturn]] void FatalLine(const Text& message);

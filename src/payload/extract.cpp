@@ -3,7 +3,6 @@
 // block, the file stamped with the release date.
 #include "driver/driver.h"
 #include "payload/payload.h"
-#include "pc/pc.h"
 #include "screen/screen.h"
 
 namespace wm {
@@ -26,13 +25,10 @@ void Unscramble(uint16_t count, uint8_t key) {
 
 // Failures are not reported: the file keeps the date of its writing.
 void StampReleaseDate(const Text& name) {
-    char z[256];
-    ToAsciiz(name, z);
-    Pc& pc = ThePc();
-    const int16_t handle = pc.DosOpen(z, kOpenReadWrite | kShareCompat);
+    const int16_t handle = HandleOpen(name, kOpenReadWrite | kShareCompat);
     if (handle < 0) return;
-    pc.DosSetFileTime(handle, kReleaseTimeWord, kReleaseDateWord);
-    pc.DosClose(handle);
+    HandleSetTime(handle, kReleaseTimeWord, kReleaseDateWord);
+    HandleClose(handle);
 }
 
 }  // namespace

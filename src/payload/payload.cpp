@@ -3,7 +3,6 @@
 #include "payload/payload.h"
 
 #include "driver/driver.h"
-#include "pc/pc.h"
 
 namespace wm {
 
@@ -57,7 +56,7 @@ void ResetPayloadState() {
 }
 
 void OpenRelease() {
-    const char* path = ThePc().ProgramPath();
+    const char* path = ProgramPath();
     if (path == nullptr) {
         ReleaseHandle = -kErrFileNotFound;
         return;

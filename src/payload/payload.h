@@ -1,26 +1,12 @@
-// The release payload: the program file's layout and directory, the DOS
-// handle operations, and the extraction of the eighteen files.
+// The release payload: the program file's layout and directory, and the
+// extraction of the eighteen files.
 #pragma once
 
 #include "base/text.h"
+#include "dos/dos_calls.h"
 #include "payload/format.h"
-#include "pc/pc.h"
 
 namespace wm {
-
-// ---- DOS handle operations -------------------------------------------------
-// Paths are texts of at most 255 characters, passed to DOS with a zero byte.
-// A negative handle (a failed open) reads, writes, seeks and closes nothing.
-int16_t HandleOpen(const Text& path);    // 3Dh, reading, sharing permitted
-int16_t HandleCreate(const Text& path);  // 3Ch, archive attribute
-void HandleClose(int16_t handle);        // 3Eh, failure ignored
-void HandleSeek(int16_t handle, int32_t position);  // 42h from the start
-// 3Fh / 40h: the count DOS reports; 0 on a failure; never above count.
-uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
-uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer);
-// 4Eh: true when a file matches; its entry in dta.
-bool FindFirst(const Text& pattern, uint8_t attr, FindData& dta);
-void DeleteFile(const Text& path);  // 41h, a failure is ignored
 
 // ---- The program file --------------------------------------------------------
 // The file's first 46,000 bytes, then the 382 directory bytes read from

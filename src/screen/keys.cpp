@@ -2,7 +2,7 @@
 // the field's screen cells; the buffer is only filled on entry and on exit.
 #include "screen/keys.h"
 
-#include "pc/pc.h"
+#include "dos/dos_calls.h"
 #include "screen/cells.h"
 #include "screen/kit.h"
 #include "screen/screen.h"
@@ -10,9 +10,9 @@
 namespace wm {
 
 uint8_t ReadKeyCode() {
-    const uint8_t a = ThePc().DosReadKey();
+    const uint8_t a = ReadKeyByte();
     if (a != 0) return a;
-    const uint8_t scan = ThePc().DosReadKey();
+    const uint8_t scan = ReadKeyByte();
     return scan < 128 ? ExtendedKey(scan) : uint8_t(0);
 }
 

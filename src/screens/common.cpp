@@ -88,10 +88,8 @@ void DrawProgressBox(const char* title) {
 }
 
 void RunCommand(const Text& tail) {
-    const char* comspec = ThePc().GetEnv("COMSPEC");
-    char z[256];
-    ToAsciiz(tail, z);
-    ThePc().DosExec(comspec != nullptr ? comspec : "", z);
+    const char* comspec = GetEnv("COMSPEC");
+    RunProgram(comspec != nullptr ? comspec : "", tail);
 }
 
 }  // namespace wm

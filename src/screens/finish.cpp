@@ -38,7 +38,7 @@ void HandleOldNodeList() {
     if (!FindFirst(MakeText("NODELIST.AUT"), kAttrArchive, found)) return;
     if (FindFirst(MakeText("WMNL.AUT"), kAttrArchive, found)) {
         ConsoleLine("--- NOTE: NODELIST.AUT should be deleted");
-    } else if (ThePc().DosRename("NODELIST.AUT", "WMNL.AUT") == 0) {
+    } else if (RenameFile(MakeText("NODELIST.AUT"), MakeText("WMNL.AUT"))) {
         ConsoleLine("--- NOTE: NODELIST.AUT renamed to WMNL.AUT");
     } else {
         ConsoleLine("--- NOTE: NODELIST.AUT could not be renamed to WMNL.AUT");
@@ -86,11 +86,9 @@ void DeleteMatching(const Text& pattern) {
     while (more) {
         Text name = dir;
         Append(name, found.name);
-        char path[256];
-        ToAsciiz(name, path);
-        if ((found.attr & kAttrReadOnly) != 0) ThePc().DosSetAttr(path, 0);
-        ThePc().DosDelete(path);
-        more = ThePc().DosFindNext(found) == 0;
+        if ((found.attr & kAttrReadOnly) != 0) SetAttributes(name, 0);
+        DeleteFile(name);
+        more = FindNext(found);
     }
 }
 

@@ -17,13 +17,11 @@ void EnterDirectory(const Text& dir) {
     if (dir.len == 0) return;
     if (dir.len >= 2 && dir.At(2) == ':') {
         const uint8_t drive = uint8_t(dir.At(1) - 'A');
-        ThePc().DosSelectDrive(drive);
-        if (ThePc().DosCurrentDrive() != drive) return;
+        SelectDrive(drive);
+        if (CurrentDrive() != drive) return;
         if (dir.len == 2) return;  // only "X:": that drive's own directory stays
     }
-    char path[256];
-    ToAsciiz(dir, path);
-    ThePc().DosChangeDir(path);
+    ChangeDir(dir);
 }
 
 }  // namespace
@@ -31,12 +29,10 @@ void EnterDirectory(const Text& dir) {
 bool DirWritable(const Text& dir) {
     Text probe = dir;
     Append(probe, "\\TE$T.$$$");
-    char path[256];
-    ToAsciiz(probe, path);
-    const int16_t handle = ThePc().DosCreate(path, 0);
+    const int16_t handle = HandleCreate(probe, 0);
     if (handle < 0) return false;
-    ThePc().DosClose(handle);
-    ThePc().DosDelete(path);
+    HandleClose(handle);
+    DeleteFile(probe);
     return true;
 }
 
@@ -53,9 +49,7 @@ uint8_t InstallDirScreen() {
         EditDirField(InstallDir, key);
         if (key != kKeyF10) continue;
         if (!DirWritable(InstallDir)) {
-            char path[256];
-            ToAsciiz(InstallDir, path);
-            ThePc().DosMakeDir(path);
+            MakeDir(InstallDir);
             if (DirWritable(InstallDir)) {
                 WriteErrorLine(Text());
             } else {

@@ -1,6 +1,6 @@
-// What the payload tests share: a simulated PC that records the handle calls
-// the core makes, a way to change one field of a release's masked directory,
-// and a release that has passed the start-up checks, ready to extract.
+// What the payload tests share: a way to change one field of a release's
+// masked directory, and a release that has passed the start-up checks, ready
+// to extract.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,41 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/recording_sim.h"
 #include "driver/driver.h"
 #include "harness/sim_release.h"
 #include "payload/payload.h"
 
 namespace wm::test {
-
-struct HandleCall {
-    int16_t handle;
-    uint32_t count;
-};
-
-// Records each read and write request before the machine answers it, and
-// each open with its mode byte.
-class RecordingSim : public sim::SimPc {
-public:
-    int32_t DosRead(int16_t handle, uint16_t count, void* buf) override {
-        reads.push_back({handle, count});
-        return SimPc::DosRead(handle, count, buf);
-    }
-    int32_t DosWrite(int16_t handle, uint16_t count, const void* buf) override {
-        writes.push_back({handle, count});
-        return SimPc::DosWrite(handle, count, buf);
-    }
-    int16_t DosOpen(const char* path, uint8_t mode) override {
-        opens.push_back({path, mode});
-        return SimPc::DosOpen(path, mode);
-    }
-
-    struct OpenCall {
-        std::string path;
-        uint8_t mode;
-    };
-    std::vector<HandleCall> reads, writes;
-    std::vector<OpenCall> opens;
-};
 
 // Directory fields are stored masked; this stores a new value in one.
 inline void SetDirectoryField(Bytes& release, int fieldOffset, int32_t value) {

@@ -1,10 +1,11 @@
-// The handle operations: what a failed open, a failing call and an
-// over-reporting machine give back.
+// The DOS wrappers' handle operations: what a failed open, a failing call
+// and an over-reporting machine give back.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "payload/payload_fixture.h"
+#include "dos/dos_calls.h"
+#include "dos/recording_sim.h"
 
 namespace wm::test {
 namespace {
