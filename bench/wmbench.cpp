@@ -38,6 +38,7 @@
 #include "harness/sim_release.h"
 #include "hostpc/host_term.h"
 #include "payload/payload.h"
+#include "screen/progress_bar.h"
 #include "wmrelease/check_record.h"
 #include "wmrelease/release_file.h"
 

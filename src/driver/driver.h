@@ -1,28 +1,13 @@
-// The installer driver: the state the screens share, the settings file, the
-// disk-space rule, cancellation and the main sequence.
+// The installer driver: the main sequence, on top of everything it
+// sequences. What the steps share (state, settings, disk space, the ways
+// out) is one floor lower, in install/state.h.
 #pragma once
 
-#include "base/text.h"
-#include "dos/dos_calls.h"
+#include "install/state.h"
 
 namespace wm {
 
-// ---- Shared state (lives for the whole run) -------------------------------
-extern Text SourceDir;
-extern Text InstallDir;
-extern uint8_t InstallState;   // '0' new installation, '1' upgrade
-extern int16_t ReleaseHandle;  // or the DOS error code negated
-extern int32_t ProgramSize;
-extern int32_t FreedSpace;
-extern int32_t TotalBytes;
-extern int32_t RemainingBytes;
-
-constexpr int kFreedNameCount = 9;
-extern const char* const FreedNames[kFreedNameCount];
-
-constexpr uint8_t kExitDone = 0;
-
-// Resets every piece of driver and payload state to its start value, so a
+// Resets every piece of shared and payload state to its start value, so a
 // test can run the installer more than once in one process.
 void ResetInstallerState();
 
@@ -33,22 +18,5 @@ void ResetInstallerState();
 // ends the program with its console line and exit code 200. The kit's
 // ConsoleStartup must have run.
 void RunStartupChecks();
-
-void LoadSettings();
-void SaveSettings();
-[[noreturn]] void CancelInstall();
-void AddFreedSize(const Text& name);
-void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
-void CheckDiskSpace(bool clearFirst);
-// The size a find-first (attribute 20h) on the program's own path reports,
-// or -1 when the search finds nothing. A size past the signed 32-bit range
-// reads as negative too, and a negative size never validates.
-int32_t SearchProgramSize();
-// ProgramSize as that search finds it now; the value stays when the search
-// finds nothing, so a later space check cannot pass on a size of -1.
-void RefreshProgramSize();
-// Writes the text and a line end on the console and ends with exit code 200.
-[[noreturn]] void FatalLine(const char* message);
-[[noreturn]] void FatalLine(const Text& message);
 
 }  // namespace wm

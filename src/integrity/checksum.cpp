@@ -2,9 +2,8 @@
 // sums over the stretch of the archive it names.
 #include "integrity/integrity.h"
 
-#include "driver/driver.h"
-#include "payload/payload.h"
-#include "screen/screen.h"
+#include "install/state.h"
+#include "screen/progress_bar.h"
 
 namespace wm {
 
@@ -87,8 +86,7 @@ bool SumReleaseArchive(int16_t handle, int32_t summedLength, uint16_t (&sums)[4]
         // The four sums in one pass; BlockSum stays the reference it must match.
         BlockSums(sums, SumBlock, count);
         remaining -= count;
-        // The test screen's bar stands where the extraction's does.
-        PaintAttr(uint8_t(BarCells(total, remaining)), kBarRow, kBarCol, kAttrField);
+        PaintProgressBar(total, remaining);
     }
     return true;
 }

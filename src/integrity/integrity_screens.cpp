@@ -1,12 +1,12 @@
 // The screens around the integrity test: where the release archive is, the
 // test with its bar, and the warning when the test fails.
-#include "driver/driver.h"
+#include "install/state.h"
 #include "integrity/integrity.h"
-#include "payload/payload.h"
+#include "screen/furniture.h"
 #include "screen/keys.h"
 #include "screen/kit.h"
+#include "screen/progress_bar.h"
 #include "screen/screen.h"
-#include "screens/screens.h"
 
 namespace wm {
 

@@ -1,9 +1,10 @@
 // Extraction: one entry from the release file into the current directory,
 // block by block, unscrambled with its key, the bar repainted after every
 // block, the file stamped with the release date.
-#include "driver/driver.h"
 #include "payload/payload.h"
-#include "screen/screen.h"
+
+#include "install/state.h"
+#include "screen/progress_bar.h"
 
 namespace wm {
 
@@ -33,15 +34,6 @@ void StampReleaseDate(const Text& name) {
 
 }  // namespace
 
-int32_t BarCells(int32_t totalBytes, int32_t remainingBytes) {
-    if (totalBytes <= 0) return 0;
-    // 64-bit: the 32-bit product overflows for files past 37 MB, and a
-    // directory that does not fit the file could push the count outside.
-    const int64_t cells = (int64_t(totalBytes) - remainingBytes) * kBarCells / totalBytes;
-    if (cells < 0) return 0;
-    return cells > kBarCells ? kBarCells : int32_t(cells);
-}
-
 void ExtractEntry(int k) {
     const Text name = MakeText(EntryNames[k - 1]);
     const int16_t out = HandleCreate(name);  // a failure makes the writes go nowhere
@@ -57,7 +49,7 @@ void ExtractEntry(int k) {
         Unscramble(count, key);
         const uint16_t written = HandleWrite(out, count, ExtractBuffer());
         RemainingBytes = WrapSub(RemainingBytes, written);
-        PaintAttr(uint8_t(BarCells(TotalBytes, RemainingBytes)), kBarRow, kBarCol, kAttrField);
+        PaintProgressBar(TotalBytes, RemainingBytes);
     } while (left > 0);
     HandleClose(out);
     StampReleaseDate(name);

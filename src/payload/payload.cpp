@@ -2,7 +2,7 @@
 // the entries are written under, opening and validating the release.
 #include "payload/payload.h"
 
-#include "driver/driver.h"
+#include "install/state.h"
 
 namespace wm {
 

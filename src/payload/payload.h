@@ -41,11 +41,4 @@ void ValidateRelease(int32_t programSize);
 // Writes entry k (1..18) into the current directory, painting the bar.
 void ExtractEntry(int k);
 
-// The bar's filled cells, ((total - remaining) * 57) div total, computed
-// wide enough not to overflow and kept within 0..57; 0 when total <= 0.
-constexpr int32_t kBarCells = 57;
-constexpr uint8_t kBarRow = 15;  // the bar's cells: row 15, columns 12 to 68
-constexpr uint8_t kBarCol = 12;
-int32_t BarCells(int32_t totalBytes, int32_t remainingBytes);
-
 }  // namespace wm

@@ -1,9 +1,10 @@
 // Everything after the destination is settled, except the extraction itself:
 // the progress screen with the upgrade's export and backup, the removal of
 // the old release, and the finish.
-#include "driver/driver.h"
-#include "payload/payload.h"
+#include "install/state.h"
+#include "screen/furniture.h"
 #include "screen/kit.h"
+#include "screen/progress_bar.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -25,6 +26,13 @@ constexpr const char* kObsoleteFiles[] = {
 };
 
 bool IsUpgrade() { return InstallState != '0'; }
+
+// Runs the command interpreter named by COMSPEC with the tail; neither a
+// missing COMSPEC nor a failed start nor the child's code is looked at.
+void RunCommand(const Text& tail) {
+    const char* comspec = GetEnv("COMSPEC");
+    RunProgram(comspec != nullptr ? comspec : "", tail);
+}
 
 void ConsoleLine(const char* text) {
     ConsoleOutput(text);

@@ -1,7 +1,7 @@
 // The installation-directory screen: where the product goes, and making that
 // directory the current one for every later step.
-#include "driver/driver.h"
-#include "payload/payload.h"
+#include "install/state.h"
+#include "screen/furniture.h"
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/screen.h"

@@ -1,6 +1,7 @@
 // The terms of use: the installation goes on only once AGREE is typed.
-#include "driver/driver.h"
+#include "install/state.h"
 #include "integrity/integrity.h"
+#include "screen/furniture.h"
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/screen.h"

@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "harness/sim_release.h"
 #include "payload/payload.h"
+#include "screen/progress_bar.h"
 
 namespace wm::test {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "harness/paths.h"
-#include "payload/payload.h"
+#include "screen/progress_bar.h"
 #include "screenshots/capture.h"
 #include "screenshots/svg_reader.h"
 

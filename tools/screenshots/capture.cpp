@@ -12,6 +12,7 @@
 #include "harness/sim_release.h"
 #include "payload/format.h"
 #include "payload/payload.h"
+#include "screen/progress_bar.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "wmrelease/stamp.h"

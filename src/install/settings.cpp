@@ -6,8 +6,7 @@
 // file edited with a foreign editor still reads as two lines; a Ctrl+Z (26)
 // is the end of the text, and whatever follows it is not read. A failed read
 // counts as the end of the file. Writing always gives CR LF.
-#include "driver/driver.h"
-#include "payload/payload.h"
+#include "install/state.h"
 
 namespace wm {
 

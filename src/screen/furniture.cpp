@@ -1,11 +1,10 @@
-// What the full screens share: the header, the directory field and its error
-// line, the progress box, and a few DOS calls on texts.
-#include "driver/driver.h"
-#include "payload/payload.h"
+// The furniture the full screens share: the header, fixed lines, and the
+// directory field with its error line.
+#include "screen/furniture.h"
+
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/screen.h"
-#include "screens/screens.h"
 
 namespace wm {
 
@@ -15,10 +14,6 @@ constexpr uint8_t kFieldWidth = 56;
 constexpr uint8_t kFieldRow = 17;
 constexpr uint8_t kFieldCol = 12;
 constexpr uint8_t kErrorWidth = 72;
-
-// CP437: a small filled square and a centred dot.
-constexpr uint8_t kBarMark = 254;
-constexpr uint8_t kBarDot = 249;
 
 }  // namespace
 
@@ -73,23 +68,6 @@ void WriteDirError(const Text& subject, const char* rest) {
     Append(message, subject);
     Append(message, rest);
     WriteErrorLine(message);
-}
-
-void DrawProgressBox(const char* title) {
-    FrameBox(12, 10, 4, 59);
-    WriteAt("0%           25%           50%           75%         100%", 14, 12, kAttrText);
-    Text bar = RepeatChar(kBarMark, 1);
-    for (int i = 0; i < 4; ++i) {
-        Append(bar, RepeatChar(kBarDot, 13));
-        AppendChar(bar, kBarMark);
-    }
-    WriteAt(bar, kBarRow, kBarCol, kAttrBright);  // the cells the extraction and the test paint
-    WriteAt(title, 12, 11, kAttrText);
-}
-
-void RunCommand(const Text& tail) {
-    const char* comspec = GetEnv("COMSPEC");
-    RunProgram(comspec != nullptr ? comspec : "", tail);
 }
 
 }  // namespace wm

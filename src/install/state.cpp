@@ -1,0 +1,98 @@
+// The shared state, freed space, the disk-space rule and the two ways out
+// (fatal line, cancel).
+#include "install/state.h"
+
+#include "screen/screen.h"
+
+namespace wm {
+
+Text SourceDir;
+Text InstallDir;
+uint8_t InstallState = '0';
+int16_t ReleaseHandle = -1;
+int32_t ProgramSize = 0;
+int32_t FreedSpace = 0;
+int32_t TotalBytes = 0;
+int32_t RemainingBytes = 0;
+
+const char* const FreedNames[kFreedNameCount] = {
+    "WM.EXE",   "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR",
+    "WM01*.1*", "WM03*.1*",     "WM04*.1*",     "WM05*.1*",
+};
+
+namespace {
+
+// Room the installation needs beyond the size of the program file itself.
+constexpr int64_t kSpaceMargin = 65536;
+
+}  // namespace
+
+void ResetSharedState() {
+    SourceDir = Text();
+    InstallDir = Text();
+    InstallState = '0';
+    ReleaseHandle = -1;
+    ProgramSize = 0;
+    FreedSpace = 0;
+    TotalBytes = 0;
+    RemainingBytes = 0;
+}
+
+void FatalLine(const Text& message) {
+    ConsoleOutput(message);
+    ConsoleLineEnd();
+    EndProgram(kExitFatal);
+}
+
+void FatalLine(const char* message) { FatalLine(MakeText(message)); }
+
+void CancelInstall() {
+    ClearTextWindow();
+    ShowCursor();
+    ConsoleOutput("Wendmoor installation cancelled.");
+    ConsoleLineEnd();
+    EndProgram(kExitDone);
+}
+
+void AddFreedSize(const Text& name) {
+    FindData found{};
+    if (FindFirst(name, kAttrArchive, found)) FreedSpace = WrapAdd(FreedSpace, int32_t(found.size));
+}
+
+void CountFreedSpace() {
+    FreedSpace = 0;
+    for (const char* name : FreedNames) AddFreedSize(MakeText(name));
+}
+
+int32_t SearchProgramSize() {
+    const char* path = ProgramPath();
+    if (path == nullptr) return -1;
+    FindData found{};
+    if (!FindFirst(path, kAttrArchive, found)) return -1;
+    return int32_t(found.size);
+}
+
+void RefreshProgramSize() {
+    const int32_t size = SearchProgramSize();
+    if (size >= 0) ProgramSize = size;
+}
+
+void CheckDiskSpace(bool clearFirst) {
+    // Wider than the 32-bit counts: free space near the DOS maximum plus the
+    // freed space, or a program size near the top of the range, would wrap.
+    const int64_t need = int64_t(ProgramSize) + kSpaceMargin;
+    const int64_t available = FreeBytesOfCurrentDrive() + FreedSpace;
+    if (need <= available) return;
+    if (clearFirst) {
+        ClearTextWindow();
+        ShowCursor();
+    }
+    // Each count is truncated to kilobytes on its own: the difference of the
+    // two, never negative since need > available.
+    Text line = MakeText("Insufficient disk space, an additional ");
+    AppendDecimal(line, uint32_t(need / 1024 - available / 1024));
+    Append(line, "k is required.");
+    FatalLine(line);
+}
+
+}  // namespace wm

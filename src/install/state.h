@@ -1,0 +1,52 @@
+// What every step of the installation shares: the state that lives for the
+// whole run, the settings file, the disk-space rule and the two ways out
+// (a fatal line, a cancel). Below the payload, the integrity test and the
+// screens, which all use it; the main sequence (driver/) sits on top.
+#pragma once
+
+#include "base/text.h"
+#include "dos/dos_calls.h"
+
+namespace wm {
+
+// ---- Shared state (lives for the whole run) -------------------------------
+extern Text SourceDir;
+extern Text InstallDir;
+extern uint8_t InstallState;   // '0' new installation, '1' upgrade
+extern int16_t ReleaseHandle;  // or the DOS error code negated
+extern int32_t ProgramSize;
+extern int32_t FreedSpace;
+extern int32_t TotalBytes;
+extern int32_t RemainingBytes;
+
+constexpr int kFreedNameCount = 9;
+extern const char* const FreedNames[kFreedNameCount];
+
+constexpr uint8_t kExitDone = 0;  // kExitFatal (pc/pc.h) for every fatal end
+
+// Puts the shared state back to its start values (part of ResetInstallerState).
+void ResetSharedState();
+
+// ---- The settings file -------------------------------------------------------
+void LoadSettings();
+void SaveSettings();
+
+// ---- Disk space ------------------------------------------------------------------
+void AddFreedSize(const Text& name);
+void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
+void CheckDiskSpace(bool clearFirst);
+// The size a find-first (attribute 20h) on the program's own path reports,
+// or -1 when the search finds nothing. A size past the signed 32-bit range
+// reads as negative too, and a negative size never validates.
+int32_t SearchProgramSize();
+// ProgramSize as that search finds it now; the value stays when the search
+// finds nothing, so a later space check cannot pass on a size of -1.
+void RefreshProgramSize();
+
+// ---- The ways out ------------------------------------------------------------------
+[[noreturn]] void CancelInstall();
+// Writes the text and a line end on the console and ends with exit code 200.
+[[noreturn]] void FatalLine(const char* message);
+[[noreturn]] void FatalLine(const Text& message);
+
+}  // namespace wm
