@@ -14,7 +14,7 @@
 // ESC [ a shifted Up).
 #include "hostpc/host_keys.h"
 
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
 
 namespace wm::host {
 

@@ -78,7 +78,4 @@ private:
     uint8_t video_[wm::kVideoBytes] = {};
 };
 
-// Builds the host PC from the process's arguments and runs the installer.
-[[noreturn]] void RunOnHost(int argc, char** argv);
-
 }  // namespace wm::host

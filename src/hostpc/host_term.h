@@ -12,9 +12,6 @@
 
 namespace wm::host {
 
-// The PC palette colour 0-15 as 0xRRGGBB, as the VGA's text modes show it.
-uint32_t PcColourRgb(unsigned index);
-
 // ---- What the terminal can show (host_term_draw.cpp) ----------------------------
 
 enum class ColourMode : uint8_t {

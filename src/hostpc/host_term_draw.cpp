@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include "base/text.h"
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
+#include "display/palette.h"
 #include "hostpc/host_term.h"
 
 namespace wm::host {
@@ -25,23 +26,6 @@ bool ContainsNoCase(const char* z, const char* part) {
     }
     return false;
 }
-
-// The PC palette, as the VGA's text modes show it (brown, not dark yellow).
-constexpr uint8_t kPalette[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-}  // namespace
-
-uint32_t PcColourRgb(unsigned index) {
-    const uint8_t* c = kPalette[index & 15];
-    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
-}
-
-namespace {
 
 // PC colours count blue, green, red in bits 0-2; terminal colours red,
 // green, blue.
@@ -98,8 +82,8 @@ size_t AttrSgr(uint8_t attr, ColourMode mode, char* out) {
             AppendParam(t, 40 + AnsiColour(bg));
             break;
         case ColourMode::kTrueColour:
-            AppendRgb(t, 38, kPalette[fg]);
-            AppendRgb(t, 48, kPalette[bg]);
+            AppendRgb(t, 38, kPcPalette[fg]);
+            AppendRgb(t, 48, kPcPalette[bg]);
             break;
     }
     if (attr & 0x80) AppendParam(t, 5);

@@ -1,4 +1,12 @@
-// wminstall: the Wendmoor 3000 installer on a POSIX terminal.
+// wminstall: the Wendmoor 3000 installer on a POSIX terminal. The host PC is
+// built from the process's arguments, then the installer runs on it.
+#include "driver/driver.h"
 #include "hostpc/host_pc.h"
 
-int main(int argc, char** argv) { wm::host::RunOnHost(argc, argv); }
+int main(int argc, char** argv) {
+    static wm::host::HostPc pc;
+    pc.StartDos(argc, argv);
+    pc.StartTerminal();
+    wm::SetPc(pc);
+    wm::RunInstaller();
+}

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
 
 extern char** environ;
 
@@ -356,7 +356,7 @@ ScreenCell PtySession::Cell(int row, int col) const {
     ScreenCell out;
     if (vterm_screen_get_cell(m.screen, VTermPos{row, col}, &c) == 0) return out;
     out.ch = (c.chars[0] == 0 || c.chars[0] == uint32_t(-1)) ? ' ' : c.chars[0];
-    out.cp437 = wm::host::UnicodeToCp437(out.ch);
+    out.cp437 = wm::UnicodeToCp437(out.ch);
     ReadColour(m.screen, c.fg, true, out.fg, out.fgIndex, out.fgDefault);
     ReadColour(m.screen, c.bg, false, out.bg, out.bgIndex, out.bgDefault);
     out.bold = c.attrs.bold != 0;

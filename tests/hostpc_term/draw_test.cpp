@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
 #include "hostpc/host_term.h"
 
 namespace wm::host {

@@ -12,12 +12,11 @@
 
 #include "harness/paths.h"
 #include "harness/pty_session.h"
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
 
 namespace wm::test {
 namespace {
 
-using host::Cp437ToUnicode;
 
 PtyOptions Probe(std::vector<std::string> args) {
     PtyOptions o;
@@ -146,8 +145,8 @@ TEST(TerminalScreen, WithoutUtf8LinesAreDecLineDrawingAndTheRestAscii) {
     PtySession s(o);
     ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3")) << s.ScreenText();
     ExpectPattern(s, [&](const ScreenCell& c, uint8_t ch, uint8_t) -> std::string {
-        char d = host::Cp437Dec(ch);
-        uint32_t want = d != 0 ? dec.at(d) : uint32_t(host::Cp437Ascii(ch));
+        char d = Cp437Dec(ch);
+        uint32_t want = d != 0 ? dec.at(d) : uint32_t(Cp437Ascii(ch));
         return c.ch == want ? "" : "glyph " + std::to_string(c.ch) + " for " + std::to_string(want);
     });
     // Spot checks against the table itself: single and double lines as lines.

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "hostpc/cp437.h"
-#include "hostpc/host_term.h"
+#include "display/cp437.h"
+#include "display/palette.h"
+#include "pc/machine.h"
 
 namespace wm::screenshots {
 
@@ -39,7 +40,7 @@ void AppendEscaped(std::string& out, const std::string& text) {
 // The glyph of a byte as XML text: UTF-8, the three markup characters escaped.
 void AppendGlyph(std::string& out, uint8_t ch) {
     char utf8[3];
-    const int n = wm::host::Cp437ToUtf8(ch, utf8);
+    const int n = wm::Cp437ToUtf8(ch, utf8);
     AppendEscaped(out, std::string(utf8, size_t(n)));
 }
 
@@ -120,7 +121,7 @@ bool AnyBlinking(const ScreenImage& screen) {
 
 }  // namespace
 
-uint32_t PcColour(int index) { return wm::host::PcColourRgb(unsigned(index)); }
+uint32_t PcColour(int index) { return wm::PcColourRgb(unsigned(index)); }
 
 CellLook LookOf(uint8_t attr, bool mono) {
     CellLook look;

@@ -1,6 +1,6 @@
-#include "hostpc/cp437.h"
+#include "display/cp437.h"
 
-namespace wm::host {
+namespace wm {
 
 namespace {
 
@@ -111,4 +111,4 @@ char Cp437Ascii(uint8_t ch) {
     return kHighAscii[ch - 128];
 }
 
-}  // namespace wm::host
+}  // namespace wm

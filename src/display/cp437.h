@@ -1,11 +1,12 @@
 // Code page 437 as today's terminals show it: the Unicode glyph of every
 // byte, the way back for typed characters, and the fallback for terminals
-// without a UTF-8 locale.
+// without a UTF-8 locale. Shared by the host PC's terminal and the screen
+// pictures, so neither reaches into the other.
 #pragma once
 
 #include <stdint.h>
 
-namespace wm::host {
+namespace wm {
 
 // The Unicode code point of the glyph a PC shows for the byte (0 and 255
 // show as blanks: U+0020 and U+00A0).
@@ -24,4 +25,4 @@ char Cp437Dec(uint8_t ch);
 // set has no glyph).
 char Cp437Ascii(uint8_t ch);
 
-}  // namespace wm::host
+}  // namespace wm
