@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/pty_session.h"
-#include "harness/sim_release.h"
+#include "support/pty_session.h"
+#include "support/sim_release.h"
 #include "hostpc/host_term.h"
 #include "payload/payload.h"
 #include "screen/progress_bar.h"

@@ -7,7 +7,7 @@
 
 #include "driver/console_check.h"
 #include "driver/driver.h"
-#include "harness/sim_release.h"
+#include "support/sim_release.h"
 #include "payload/payload.h"
 
 namespace wm::test {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "harness/paths.h"
-#include "harness/pty_session.h"
+#include "support/pty_session.h"
 #include "payload/payload.h"
 #include "wmrelease/release_file.h"
 

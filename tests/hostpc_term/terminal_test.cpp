@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness/paths.h"
-#include "harness/pty_session.h"
+#include "support/pty_session.h"
 #include "display/cp437.h"
 
 namespace wm::test {

@@ -10,7 +10,7 @@
 
 #include "dos/recording_sim.h"
 #include "driver/driver.h"
-#include "harness/sim_release.h"
+#include "support/sim_release.h"
 #include "payload/payload.h"
 #include "screen/progress_bar.h"
 

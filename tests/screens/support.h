@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "harness/sim_release.h"
+#include "support/sim_release.h"
 #include "simpc/sim_pc.h"
 
 namespace wm::test {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "driver/driver.h"
-#include "harness/sim_release.h"
+#include "support/sim_release.h"
 #include "payload/format.h"
 #include "payload/payload.h"
 #include "screen/progress_bar.h"

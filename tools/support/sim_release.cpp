@@ -1,4 +1,4 @@
-#include "harness/sim_release.h"
+#include "support/sim_release.h"
 
 #include <cstdint>
 #include <stdexcept>

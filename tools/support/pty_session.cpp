@@ -1,4 +1,4 @@
-#include "harness/pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
