@@ -9,8 +9,9 @@ namespace wm {
 void TitleScreen();
 void TitleBox();
 Text LogoLine(int k);
-// The fill's colour source: one draw from the state.
-uint8_t DrawColour(uint32_t& state);
+// One step of the title fill's random-number generator (linear congruential,
+// mod 2^32) and the colour 0-15 it gives.
+uint8_t NextRandomColour(uint32_t& state);
 
 void TermsScreen();
 

@@ -72,7 +72,7 @@ Text Centred(const Text& text, uint16_t width) { return CentreText(PadCut(text, 
 
 }  // namespace
 
-uint8_t DrawColour(uint32_t& state) {
+uint8_t NextRandomColour(uint32_t& state) {
     state = state * 134775813u + 1u;  // mod 2^32 by unsigned arithmetic
     return uint8_t((state >> 16) & 15);
 }
@@ -114,7 +114,7 @@ void TitleScreen() {
     for (int i = 0; i < kFillWords; ++i) {
         uint8_t c;
         do {
-            c = DrawColour(state);
+            c = NextRandomColour(state);
         } while (c == 0 || c == 8);  // black and dark grey would not show
         SetTextForeground(c);
         ConsoleOutput("*INSTALLATION*");

@@ -34,7 +34,7 @@ TEST(FillColours, FirstTenAsDocumented) {
     uint32_t state = 0;
     int draws = 0, accepted = 0;
     while (accepted < 139) {
-        const uint8_t c = DrawColour(state);
+        const uint8_t c = NextRandomColour(state);
         ++draws;
         if (c == 0 || c == 8) continue;
         EXPECT_EQ(c, colours[size_t(accepted)]) << "word " << accepted;
