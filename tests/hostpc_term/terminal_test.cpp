@@ -17,7 +17,6 @@
 namespace wm::test {
 namespace {
 
-
 PtyOptions Probe(std::vector<std::string> args) {
     PtyOptions o;
     o.program = TERM_PROBE;
