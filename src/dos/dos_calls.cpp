@@ -64,6 +64,11 @@ uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) {
     return CountDone(ThePc().DosRead(handle, count, buffer), count);
 }
 
+uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count) {
+    if (handle < 0) return 0;
+    return CountDone(ThePc().DosReadFar(handle, offset, count), count);
+}
+
 uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) {
     if (handle < 0) return 0;
     return CountDone(ThePc().DosWrite(handle, count, buffer), count);

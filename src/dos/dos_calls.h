@@ -36,6 +36,8 @@ void HandleSeek(int16_t handle, int32_t position);  // 42h from the start
 // 3Fh / 40h: the count DOS reports; 0 on a failure; never above count.
 uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
 uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer);
+// 3Fh into the PC's far block from offset, counted as HandleRead.
+uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count);
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date);  // 57h/01h, failure ignored
 void DeleteFile(const Text& path);                        // 41h, failure ignored
 void SetAttributes(const Text& path, uint8_t attr);       // 43h/01h, failure ignored

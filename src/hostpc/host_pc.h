@@ -47,8 +47,16 @@ public:
     void BiosTeletype(uint8_t ch) override;
     void BiosSetBorder(uint8_t colour) override;
     bool BiosKeyWaiting() override;
-    uint8_t* BiosDataArea() override { return bda_; }
-    uint8_t* VideoMemory(uint16_t) override { return video_; }
+    uint8_t PeekByte(uint16_t segment, uint16_t offset) override {
+        const uint8_t* at = wm::PlainFarByte(bda_, video_, segment, offset);
+        return at != nullptr ? *at : 0;
+    }
+    void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) override {
+        if (uint8_t* at = wm::PlainFarByte(bda_, video_, segment, offset)) *at = value;
+    }
+    // The machine's own memory, for the terminal side and tests.
+    uint8_t* BiosDataArea() { return bda_; }
+    uint8_t* VideoMemory(uint16_t = wm::kColourSegment) { return video_; }
 
     // ---- Exit (host_pc.cpp) ----
     [[noreturn]] void DosExit(uint8_t code) override;

@@ -10,9 +10,10 @@ namespace wm::host {
 namespace {
 
 // Nothing else keeps a corrupt head or tail from indexing past the data area.
-uint8_t* Intact(uint8_t* bda) {
-    if (!wm::KeyRingIntact(bda)) wm::ResetKeyRing(bda);
-    return bda;
+wm::BdaMemory Intact(uint8_t* bda) {
+    const wm::BdaMemory ring{bda};
+    if (!wm::KeyRingIntact(ring)) wm::ResetKeyRing(ring);
+    return ring;
 }
 
 }  // namespace

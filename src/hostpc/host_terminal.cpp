@@ -208,7 +208,7 @@ void HostPc::StartTerminal() {
     env.lang = getenv("LANG");
     TermCaps caps = DetectCaps(env);
     gTerm.mono = caps.colour == ColourMode::kMono;
-    wm::ResetKeyRing(bda_);
+    wm::ResetKeyRing(wm::BdaMemory{bda_});
     wm::PutLe16(bda_ + kBdaCursorShape, wm::DefaultCursorShape(gTerm.mono));
     bda_[kBdaCursorRow] = 0;
     bda_[kBdaCursorCol] = 0;

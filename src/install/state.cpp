@@ -6,8 +6,9 @@
 
 namespace wm {
 
-Text SourceDir;
-Text InstallDir;
+// Constant-initialised: a DOS program runs no static constructors.
+constinit Text SourceDir{};
+constinit Text InstallDir{};
 uint8_t InstallState = '0';
 int16_t ReleaseHandle = -1;
 int32_t ProgramSize = 0;

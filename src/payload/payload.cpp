@@ -6,7 +6,6 @@
 
 namespace wm {
 
-uint8_t ProgramHead[kProgramHeadSize];
 int32_t DirectoryOffset = kDosDirectoryOffset;
 
 const char* const EntryNames[kEntryCount] = {
@@ -21,7 +20,9 @@ constexpr uint16_t kReadChunk = 16384;
 
 // A signed 32-bit field of the unmasked directory.
 int32_t DirectoryField(int offset) {
-    return int32_t(GetLe32(ProgramHead + kDosDirectoryOffset + offset));
+    uint8_t field[4];
+    for (int i = 0; i < 4; ++i) field[i] = ProgramHeadByte(kDosDirectoryOffset + offset + i);
+    return int32_t(GetLe32(field));
 }
 
 // The program file as ExecutableImageEnd reads it: the first 46,000 bytes
@@ -31,7 +32,7 @@ int32_t ReadProgramFile(void*, int32_t offset, void* buf, int32_t n) {
     auto* out = static_cast<uint8_t*>(buf);
     int32_t done = 0;
     for (; done < n && int64_t(offset) + done < kDosDirectoryOffset; ++done)
-        out[done] = ProgramHead[offset + done];
+        out[done] = ProgramHeadByte(offset + done);
     if (done == n) return done;
     HandleSeek(ReleaseHandle, offset + done);
     while (done < n) {
@@ -48,10 +49,13 @@ int32_t ReadProgramFile(void*, int32_t offset, void* buf, int32_t n) {
 int32_t TotalSize() { return DirectoryField(kDirTotalSize); }
 int32_t EntrySize(int k) { return DirectoryField(kDirEntrySizes + 4 * (k - 1)); }
 int32_t EntryOffset(int k) { return DirectoryField(kDirEntryOffsets + 4 * (k - 1)); }
-uint8_t EntryKey(int k) { return ProgramHead[KeyPosition(k) - 1]; }
+uint8_t EntryKey(int k) { return ProgramHeadByte(KeyPosition(k) - 1); }
+
+uint8_t ProgramHeadByte(int32_t index) { return ThePc().FarByte(uint16_t(index)); }
 
 void ResetPayloadState() {
-    FillBytes(ProgramHead, 0, sizeof ProgramHead);
+    Pc& pc = ThePc();
+    for (int32_t i = 0; i < kProgramHeadSize; ++i) pc.SetFarByte(uint16_t(i), 0);
     DirectoryOffset = kDosDirectoryOffset;
 }
 
@@ -72,15 +76,16 @@ void OpenRelease() {
 
 void ValidateRelease(int32_t programSize) {
     if (ReleaseHandle < 0) FatalLine("Unable to open release file");
-    if (HandleRead(ReleaseHandle, kDosDirectoryOffset, ProgramHead) != kDosDirectoryOffset)
+    if (HandleReadFar(ReleaseHandle, 0, kDosDirectoryOffset) != kDosDirectoryOffset)
         FatalLine("Release file empty");
     // An image whose end is unknown (-1) is taken to fit: 46,000.
     DirectoryOffset = DirectoryOffsetFor(ExecutableImageEnd(ReadProgramFile, nullptr));
     HandleSeek(ReleaseHandle, DirectoryOffset);
-    if (HandleRead(ReleaseHandle, kDirectorySize, ProgramHead + kDosDirectoryOffset) != kDirectorySize)
+    if (HandleReadFar(ReleaseHandle, kDosDirectoryOffset, kDirectorySize) != kDirectorySize)
         FatalLine("Release file empty");
+    Pc& pc = ThePc();
     for (int32_t i = kDosDirectoryOffset; i < kProgramHeadSize; ++i)
-        ProgramHead[i] ^= ProgramHead[i - kMaskDistance];
+        pc.SetFarByte(uint16_t(i), uint8_t(ProgramHeadByte(i) ^ ProgramHeadByte(i - kMaskDistance)));
     // A size of -1 means the search found no file: that never validates,
     // whatever the directory holds.
     if (programSize < 0 || TotalSize() != programSize) FatalLine("Release file invalid");

@@ -9,9 +9,12 @@
 namespace wm {
 
 // ---- The program file --------------------------------------------------------
-// The file's first 46,000 bytes, then the 382 directory bytes read from
-// DirectoryOffset (unmasked in place). Index 0 is position 1.
-extern uint8_t ProgramHead[kProgramHeadSize];
+// ProgramHead: the file's first 46,000 bytes, then the 382 directory bytes
+// read from DirectoryOffset (unmasked in place). It lives in the PC's far
+// block, as a DOS program's data segment has no room for it; index 0 is
+// position 1.
+static_assert(kProgramHeadSize <= kFarBlockSize);
+uint8_t ProgramHeadByte(int32_t index);
 extern int32_t DirectoryOffset;
 
 // The eighteen names the entries are written under, entry 1 first.

@@ -9,6 +9,7 @@ namespace wm {
 
 // ---- The BIOS data area (segment 0040h) ---------------------------------------
 enum : uint16_t {
+    kBdaSegment = 0x0040,
     kBdaEquipment = 0x10,      // word: the equipment word INT 11h reports
     kBdaKeyHead = 0x1A,        // word: offset of the next key to read
     kBdaKeyTail = 0x1C,        // word: offset of the next free slot
@@ -45,6 +46,10 @@ enum : uint16_t {
     kScreenCols = 80,
     kVideoBytes = kScreenRows * kScreenCols * 2,
 };
+
+// The far block: 2,899 paragraphs, room for the program file's first 46,382
+// bytes.
+constexpr uint16_t kFarBlockSize = 46384;
 
 // ---- Cursor shapes (INT 10h 01h: start scan line high byte, end line low) ---------
 constexpr uint16_t kCursorColourShown = 0x0607;  // what a colour mode set gives

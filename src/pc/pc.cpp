@@ -5,11 +5,16 @@ namespace wm {
 
 namespace {
 Pc* gPc = nullptr;
-uint8_t gDefaultBda[kBdaSize];
-uint8_t gDefaultVideo[kVideoBytes];
+uint8_t gFarBlock[kFarBlockSize];
 }  // namespace
 
 void SetPc(Pc& pc) { gPc = &pc; }
+
+uint8_t* PlainFarByte(uint8_t* bda, uint8_t* page, uint16_t segment, uint16_t offset) {
+    if (segment == kBdaSegment) return offset < kBdaSize ? bda + offset : nullptr;
+    if (segment == kColourSegment || segment == kMonoSegment) return offset < kVideoBytes ? page + offset : nullptr;
+    return nullptr;
+}
 Pc& ThePc() { return *gPc; }
 
 uint8_t Pc::DosReadKey() { return 27; }
@@ -59,7 +64,25 @@ void Pc::BiosGetCursorPos(uint8_t& row, uint8_t& col) { row = col = 0; }
 void Pc::BiosTeletype(uint8_t) {}
 void Pc::BiosSetBorder(uint8_t) {}
 bool Pc::BiosKeyWaiting() { return false; }
-uint8_t* Pc::BiosDataArea() { return gDefaultBda; }
-uint8_t* Pc::VideoMemory(uint16_t) { return gDefaultVideo; }
+uint8_t Pc::PeekByte(uint16_t, uint16_t) { return 0; }
+void Pc::PokeByte(uint16_t, uint16_t, uint8_t) {}
+uint16_t Pc::PeekWord(uint16_t segment, uint16_t offset) {
+    return uint16_t(PeekByte(segment, offset) | (PeekByte(segment, uint16_t(offset + 1)) << 8));
+}
+void Pc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    PokeByte(segment, offset, uint8_t(value));
+    PokeByte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+
+// Plain memory, for the machines that have no segments to run out of; one
+// block a process, as there is one program.
+int32_t Pc::DosReadFar(int16_t handle, uint16_t offset, uint16_t count) {
+    if (uint32_t(offset) + count > kFarBlockSize) return -kErrInvalidFunction;
+    return DosRead(handle, count, gFarBlock + offset);
+}
+uint8_t Pc::FarByte(uint16_t offset) { return offset < kFarBlockSize ? gFarBlock[offset] : 0; }
+void Pc::SetFarByte(uint16_t offset, uint8_t value) {
+    if (offset < kFarBlockSize) gFarBlock[offset] = value;
+}
 
 }  // namespace wm

@@ -183,22 +183,42 @@ public:
     // INT 16h 01h: true when a keystroke waits in the keyboard ring; it is
     // not consumed.
     virtual bool BiosKeyWaiting();
-    // Segment 0040h: the 256 bytes of the BIOS data area, keyboard ring
-    // included (head, tail and the 16 slots). The core reads and stuffs the
-    // ring in place; the PC types keys into it and DOS 07h reads from it.
-    virtual uint8_t* BiosDataArea();
 
-    // ---- Video memory ------------------------------------------------------
-    // The 4000 bytes of text page 0 at segment B800h or B000h. The core
-    // stores cells straight into it; the PC presents them.
-    virtual uint8_t* VideoMemory(uint16_t segment);
+    // ---- Far memory ----------------------------------------------------------
+    // The BIOS data area (segment 0040h, keyboard ring included) and text
+    // page 0 (B800h or B000h), a byte or a word at a time. On DOS both lie
+    // outside the program's data segment, and the keyboard interrupt moves
+    // the ring's tail while the program runs, so the core keeps no copy of
+    // either: every access reaches the machine, and a PC presents the page
+    // as the core leaves it. Other segments read as 0 and take no stores.
+    // These are no DOS or BIOS service: a PC does not count them as one.
+    virtual uint8_t PeekByte(uint16_t segment, uint16_t offset);
+    virtual void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+    virtual uint16_t PeekWord(uint16_t segment, uint16_t offset);
+    virtual void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+    // ---- The far block -------------------------------------------------------
+    // kFarBlockSize bytes that are the program's for the whole run, outside
+    // its data segment where the machine has one (on DOS a segment of its
+    // own from 48h, as the data segment has no room for them). The program
+    // file's head lives there. Offsets count from 0.
+    // 3Fh into the block from offset: as DosRead; -8 when the machine had no
+    // memory to give, -1 when the bytes would pass the block's end.
+    virtual int32_t DosReadFar(int16_t handle, uint16_t offset, uint16_t count);
+    virtual uint8_t FarByte(uint16_t offset);  // 0 where there is no block
+    virtual void SetFarByte(uint16_t offset, uint8_t value);
 
 protected:
-    Pc() = default;
+    constexpr Pc() = default;  // a PC can be constant-initialised
     ~Pc() = default;  // never deleted through the interface
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
 };
+
+// For a PC that keeps its BIOS data area (kBdaSize bytes) and one text page
+// (kVideoBytes, answering for both video segments) as plain memory: where
+// segment:offset lands, or nullptr outside them.
+uint8_t* PlainFarByte(uint8_t* bda, uint8_t* page, uint16_t segment, uint16_t offset);
 
 // The machine the core runs on, set once before the core starts.
 void SetPc(Pc& pc);

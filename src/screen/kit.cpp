@@ -219,7 +219,7 @@ bool KeyWaiting() { return ThePc().BiosKeyWaiting(); }
 // A corrupt ring (a head or tail word outside it) would make the stores land
 // elsewhere in memory, so then nothing is queued.
 void PushKeys(const Text& text) {
-    uint8_t* bda = ThePc().BiosDataArea();
+    const BdaOfPc bda{ThePc()};
     if (!KeyRingIntact(bda)) return;
     const uint8_t count = text.len < 16 ? text.len : 16;
     for (uint8_t i = 0; i < count; ++i) KeyRingPush(bda, RingKey{text.ch[i], 0});  // full: the key is lost

@@ -21,18 +21,16 @@ constexpr int32_t kCells = kScreenRows * kScreenCols;
 
 uint16_t gKitSegment = kColourSegment;
 
-uint8_t* Page(uint16_t segment) { return ThePc().VideoMemory(segment); }
+// A cell as the page holds it: the character, then its attribute.
+uint16_t CellWord(uint8_t ch, uint8_t attr) { return uint16_t(ch | (attr << 8)); }
 
-uint8_t* KitCell(uint8_t x, uint8_t y) {
-    return Page(gKitSegment) + 2 * CellIndex(y - 1, x - 1);
-}
+// The byte offset of a kit cell (kit coordinates) in the kit's page.
+uint16_t KitCell(uint8_t x, uint8_t y) { return uint16_t(2 * CellIndex(y - 1, x - 1)); }
 
 void BlankKitRow(uint8_t y) {
-    for (uint8_t x = ConsoleWindow.x1; x <= ConsoleWindow.x2; ++x) {
-        uint8_t* cell = KitCell(x, y);
-        cell[0] = ' ';
-        cell[1] = ConsoleAttr;
-    }
+    Pc& pc = ThePc();
+    for (uint8_t x = ConsoleWindow.x1; x <= ConsoleWindow.x2; ++x)
+        pc.PokeWord(gKitSegment, KitCell(x, y), CellWord(' ', ConsoleAttr));
 }
 
 void SetCursorShape(uint16_t colourShape, uint16_t monoShape) {
@@ -71,9 +69,7 @@ void KitWrite(const uint8_t* chars, size_t count) {
         } else if (ch == 10) {
             LineFeed(p);
         } else {
-            uint8_t* cell = KitCell(p.x, p.y);
-            cell[0] = ch;
-            cell[1] = ConsoleAttr;
+            ThePc().PokeWord(gKitSegment, KitCell(p.x, p.y), CellWord(ch, ConsoleAttr));
             if (p.x >= ConsoleWindow.x2) {
                 p.x = ConsoleWindow.x1;
                 LineFeed(p);
@@ -91,33 +87,33 @@ void KitWrite(const uint8_t* chars, size_t count) {
 
 void StoreCells(uint16_t segment, int32_t index, const uint8_t* chars, int32_t count,
                 uint8_t attr) {
-    uint8_t* page = Page(segment);
+    Pc& pc = ThePc();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t at = index + i;
-        if (at < 0 || at >= kCells) continue;
-        page[2 * at] = chars[i];
-        page[2 * at + 1] = attr;
+        if (at >= 0 && at < kCells) pc.PokeWord(segment, uint16_t(2 * at), CellWord(chars[i], attr));
     }
 }
 
 void StoreAttrs(uint16_t segment, int32_t index, int32_t count, uint8_t attr) {
-    uint8_t* page = Page(segment);
+    Pc& pc = ThePc();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t at = index + i;
-        if (at >= 0 && at < kCells) page[2 * at + 1] = attr;
+        if (at >= 0 && at < kCells) pc.PokeByte(segment, uint16_t(2 * at + 1), attr);
     }
 }
 
 uint8_t LoadChar(uint16_t segment, int32_t index) {
-    return index >= 0 && index < kCells ? Page(segment)[2 * index] : uint8_t(' ');
+    return index >= 0 && index < kCells ? ThePc().PeekByte(segment, uint16_t(2 * index)) : uint8_t(' ');
 }
 
 uint16_t KitSegment() { return gKitSegment; }
 
 void ScrollWindowUpFrom(uint8_t y) {
     const KitWindow& w = ConsoleWindow;
+    Pc& pc = ThePc();
     for (uint8_t row = y; row < w.y2; ++row)
-        CopyBytes(KitCell(w.x1, row), KitCell(w.x1, row + 1), 2u * (w.x2 - w.x1 + 1));
+        for (uint8_t x = w.x1; x <= w.x2; ++x)
+            pc.PokeWord(gKitSegment, KitCell(x, row), pc.PeekWord(gKitSegment, KitCell(x, uint8_t(row + 1))));
     BlankKitRow(w.y2);
 }
 
@@ -171,7 +167,7 @@ void ConsoleStartup() {
     ConsoleWindow = KitWindow{1, 1, kScreenCols, kScreenRows};
     KitPos p;
     KitCursor(p.x, p.y);
-    ConsoleAttr = KitCell(p.x, p.y)[1] & 0x7F;
+    ConsoleAttr = ThePc().PeekByte(gKitSegment, uint16_t(KitCell(p.x, p.y) + 1)) & 0x7F;
 }
 
 void ConsoleOutput(const Text& text) { KitWrite(text.ch, text.len); }

@@ -36,7 +36,7 @@ void CheckRing(const SimPc::Impl& m) {
 
 int RingUsed(const SimPc::Impl& m) {
     CheckRing(m);
-    return wm::KeyRingCount(m.bda);
+    return wm::KeyRingCount(wm::BdaMemory{const_cast<uint8_t*>(m.bda)});  // counting only reads
 }
 
 bool RingEmpty(const SimPc::Impl& m) { return RingUsed(m) == 0; }
@@ -45,13 +45,13 @@ int RingRoom(const SimPc::Impl& m) { return wm::kRingKeys - RingUsed(m); }
 
 bool RingPush(SimPc::Impl& m, Key key) {
     CheckRing(m);
-    return wm::KeyRingPush(m.bda, key);
+    return wm::KeyRingPush(wm::BdaMemory{m.bda}, key);
 }
 
 Key RingPop(SimPc::Impl& m) {
     CheckRing(m);
     Key key;
-    wm::KeyRingPop(m.bda, key);
+    wm::KeyRingPop(wm::BdaMemory{m.bda}, key);
     return key;
 }
 
@@ -109,7 +109,7 @@ int16_t BeginOp(SimPc& sim, SimPc::Impl& m, Op op) {
 SimPc::SimPc() : impl_(new Impl) {
     AddDrive('C');
     FillScreen(' ', kBlankAttr);
-    wm::ResetKeyRing(impl_->bda);
+    wm::ResetKeyRing(wm::BdaMemory{impl_->bda});
     wm::PutLe16(impl_->bda + wm::kBdaRingStartWord, wm::kBdaKeyRingStart);
     wm::PutLe16(impl_->bda + wm::kBdaRingEndWord, wm::kBdaKeyRingEnd);
     impl_->bda[wm::kBdaColumns] = wm::kScreenCols;
@@ -250,6 +250,13 @@ void SimPc::BiosSetBorder(uint8_t colour) {
 
 uint8_t* SimPc::BiosDataArea() { return impl_->bda; }
 uint8_t* SimPc::VideoMemory(uint16_t) { return impl_->video; }
+uint8_t SimPc::PeekByte(uint16_t segment, uint16_t offset) {
+    const uint8_t* at = wm::PlainFarByte(impl_->bda, impl_->video, segment, offset);
+    return at != nullptr ? *at : 0;
+}
+void SimPc::PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (uint8_t* at = wm::PlainFarByte(impl_->bda, impl_->video, segment, offset)) *at = value;
+}
 
 // ---- Keyboard ------------------------------------------------------------------------
 

@@ -264,8 +264,11 @@ public:
     void BiosTeletype(uint8_t ch) override;
     void BiosSetBorder(uint8_t colour) override;
     bool BiosKeyWaiting() override;
-    uint8_t* BiosDataArea() override;
-    uint8_t* VideoMemory(uint16_t segment) override;
+    uint8_t PeekByte(uint16_t segment, uint16_t offset) override;
+    void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) override;
+    // The machine's own memory, for tests: the BIOS data area and the page.
+    uint8_t* BiosDataArea();
+    uint8_t* VideoMemory(uint16_t segment = wm::kColourSegment);
 
     struct Impl;  // the machine's state (sim_state.h)
 

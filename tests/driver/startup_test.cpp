@@ -229,12 +229,14 @@ TEST(StartupSettings, SourceDirIsTheCurrentDirectoryUnlessTheSettingsSayOtherwis
 }
 
 TEST(InstallerState, ResetGivesEveryValueItsStart) {
+    sim::SimPc machine;  // ProgramHead lives in the machine's far block
     SourceDir = MakeText("C:\\X");
     InstallDir = MakeText("C:\\Y");
     InstallState = '1';
     ReleaseHandle = 7;
     ProgramSize = FreedSpace = TotalBytes = RemainingBytes = 99;
-    ProgramHead[0] = ProgramHead[kProgramHeadSize - 1] = 0x55;
+    machine.SetFarByte(0, 0x55);
+    machine.SetFarByte(kProgramHeadSize - 1, 0x55);
     DirectoryOffset = 50000;
 
     ResetInstallerState();
@@ -247,8 +249,8 @@ TEST(InstallerState, ResetGivesEveryValueItsStart) {
     EXPECT_EQ(FreedSpace, 0);
     EXPECT_EQ(TotalBytes, 0);
     EXPECT_EQ(RemainingBytes, 0);
-    EXPECT_EQ(ProgramHead[0], 0);
-    EXPECT_EQ(ProgramHead[kProgramHeadSize - 1], 0);
+    EXPECT_EQ(ProgramHeadByte(0), 0);
+    EXPECT_EQ(ProgramHeadByte(kProgramHeadSize - 1), 0);
     EXPECT_EQ(DirectoryOffset, 46000);
 }
 

@@ -49,7 +49,9 @@ TEST(Validate, ProgramHeadHoldsTheFirstBytesAndTheUnmaskedDirectory) {
         ASSERT_FALSE(StartWith(sim, release).exited);
 
         EXPECT_EQ(DirectoryOffset, c.directoryOffset);
-        EXPECT_TRUE(std::equal(ProgramHead, ProgramHead + 46000, release.begin())) << "positions 1 to 46,000";
+        Bytes head(46000, 0);
+        for (int32_t i = 0; i < 46000; ++i) head[size_t(i)] = ProgramHeadByte(i);
+        EXPECT_TRUE(std::equal(head.begin(), head.end(), release.begin())) << "positions 1 to 46,000";
         const auto dir = wmrelease::ReadDirectory(release, nullptr);
         ASSERT_TRUE(dir.has_value());
         EXPECT_EQ(TotalSize(), int32_t(release.size()));

@@ -33,14 +33,12 @@ public:
     int16_t DosClose(int16_t handle) override;
     int32_t DosSeek(int16_t handle, int32_t offset, uint8_t method) override;
     int32_t DosRead(int16_t handle, uint16_t count, void* buf) override;
-    uint8_t* VideoMemory(uint16_t) override { return video_.data(); }
 
 private:
     static constexpr int16_t kHandle = 5;  // the first file handle DOS gives
     std::string hostPath_;
     int fd_ = -1;
     uint32_t pointer_ = 0;  // DOS's unsigned file pointer
-    std::array<uint8_t, wm::kVideoBytes> video_{};
 };
 
 // The file's size as a DOS search would report it, or nullopt and *error
