@@ -34,8 +34,6 @@ namespace {
 // PresentSometimes presents at most this often while the installer works.
 constexpr long long kPresentIntervalMs = 40;
 
-constexpr char kInputEnded[] = "Input ended; installation stopped.";
-
 struct Terminal {
     HostPc* pc = nullptr;
     uint8_t* bda = nullptr;

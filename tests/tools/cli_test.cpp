@@ -24,7 +24,7 @@ public:
         files_ = SampleEntries();
         fs::create_directory(Folder());
         WriteEntryFolder(Folder(), files_, Spelling::Mixed);
-        WriteFile(SmallImage(), Pattern(9000, 11));
+        WriteFile(SmallImage(), Pattern(30000, 11));
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     std::string Folder() const { return Path("files"); }

@@ -69,10 +69,9 @@ struct ImageCase {
 std::vector<ImageCase> Images() {
     const Bytes real = ReadFile(InstallerImage());
     return {
-        {"unknown header, 9000 bytes", Pattern(9000, 1), 46000},
+        {"unknown header, 30000 bytes", Pattern(30000, 1), 46000},
         {"unknown header, exactly 46000 bytes", Pattern(46000, 2), 46000},
-        {"unknown header, empty", Bytes(), 46000},
-        {"MZ of 20 pages", WithBody(MakeMz(0, 20, 10240), 64), 46000},
+        {"MZ of 60 pages", WithBody(MakeMz(0, 60, 30720), 64), 46000},
         {"MZ with data behind its image", WithBody(MakeMz(0, 20, 30000), 64), 46000},
         {"ELF ending at 46000", WithBody(MakeElf({true, 64, 0, {{1, 0, 46000}}, {}, 46000}), 256), 46000},
         {"ELF ending at 50001", WithBody(MakeElf({true, 64, 0, {{1, 0, 50001}}, {}, 50001}), 256), 50016},
@@ -123,7 +122,7 @@ void PokeDirectory(Bytes& release, int32_t dirOffset, int field, int32_t value) 
 TEST(UnpackEntries, ReadsOnlyWhatTheFileHolds) {
     const std::array<Bytes, kEntryCount> files = SampleEntries();
     std::string error;
-    Bytes release = BuildRelease(Pattern(9000, 3), files, &error).value();
+    Bytes release = BuildRelease(Pattern(30000, 3), files, &error).value();
     const auto dir = wmrelease::ReadDirectory(release, &error).value();
     const int32_t sixth = dir.entries[5].offset;
 
@@ -215,10 +214,12 @@ TEST(BuildRelease, RefusesImagesTheInstallerCouldNotRead) {
         {"unknown header, 46001 bytes", Pattern(46001, 7), "the installer could not find its directory"},
         {"bytes past the header's end and 46000", trailing, "would overlap the directory at 46000"},
         {"header tables past the image", cutShort, "look for its directory at 46032, not at 46000"},
+        {"empty image", Bytes(), "18 of the 18 entry keys and 382 of the 382 directory mask bytes would fall"},
+        {"MZ of 20 pages", WithBody(MakeMz(0, 20, 10240), 64), "would fall in the zero filler"},
     }, [](const Bytes& image, std::string* error) { return !BuildRelease(image, SampleEntries(), error); });
 }
 
-TEST(FillerWarning, CountsKeysAndMaskBytesPastTheImage) {
+TEST(FillerProblem, CountsKeysAndMaskBytesPastTheImage) {
     // Position p (from 1) is file offset p - 1: in the filler once p > size.
     const int32_t lastKey = KeyPosition(kEntryCount);
     const int32_t firstMask = kDosDirectoryOffset + 1 - kMaskDistance;
@@ -236,7 +237,7 @@ TEST(FillerWarning, CountsKeysAndMaskBytesPastTheImage) {
     };
     ASSERT_LT(lastKey, firstMask) << "the table assumes the keys lie before the mask bytes";
     for (const Case& c : cases) {
-        const std::string warning = wmrelease::FillerWarning(c.imageSize);
+        const std::string warning = wmrelease::FillerProblem(c.imageSize);
         if (c.keys == 0 && c.masks == 0) {
             EXPECT_EQ(warning, "") << c.imageSize;
             continue;

@@ -193,8 +193,6 @@ int Pack(int argc, char** argv) {
 
     const std::optional<Bytes> release = BuildRelease(*image, files, &error);
     if (!release) return Error(info, imagePath + ": " + error);
-    if (const std::string warning = FillerWarning(image->size()); !warning.empty())
-        std::fprintf(stderr, "wmrelease pack: warning: %s: %s\n", imagePath.c_str(), warning.c_str());
     if (!WriteWholeFile(releasePath, *release, &error, 0755)) return Error(info, error);
 
     std::printf("%s: %zu bytes, directory at %" PRId32 ", %d entries\n", releasePath.c_str(), release->size(),

@@ -95,14 +95,14 @@ std::optional<ReleaseLayout> PlanRelease(const Bytes& image, const std::array<ui
     return layout;
 }
 
-std::string FillerWarning(size_t imageSize) {
+std::string FillerProblem(size_t imageSize) {
     int keys = 0, masks = 0;
     for (int k = 1; k <= kEntryCount; ++k) keys += size_t(wm::KeyPosition(k)) > imageSize;
     for (int i = 0; i < kDirectorySize; ++i) masks += size_t(MaskPosition(i)) > imageSize;
     if (keys == 0 && masks == 0) return "";
     return "the image has only " + Number(imageSize) + " bytes: " + Number(keys) + " of the " +
            Number(kEntryCount) + " entry keys and " + Number(masks) + " of the " + Number(kDirectorySize) +
-           " directory mask bytes fall in the zero filler, so those bytes are stored unscrambled";
+           " directory mask bytes would fall in the zero filler and leave those bytes unscrambled";
 }
 
 std::optional<Bytes> BuildRelease(const Bytes& image, const std::array<Bytes, kEntryCount>& files,
@@ -141,6 +141,10 @@ std::optional<Bytes> BuildRelease(const Bytes& image, const std::array<Bytes, kE
                     "short?): with the payload behind it the installer would look for its directory at " +
                         Number(uint64_t(ReleaseDirectoryOffset(release))) + ", not at " +
                         Number(uint64_t(layout->directoryOffset)));
+        return std::nullopt;
+    }
+    if (const std::string problem = FillerProblem(image.size()); !problem.empty()) {
+        Fail(error, problem);
         return std::nullopt;
     }
     return release;

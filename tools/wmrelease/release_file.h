@@ -39,10 +39,11 @@ struct ReleaseLayout {
 std::optional<ReleaseLayout> PlanRelease(const Bytes& image, const std::array<uint64_t, wm::kEntryCount>& sizes,
                                          std::string* error);
 
-// A note for the maintainer when some entry keys or mask bytes fall beyond
-// an image this short, in the zero filler (those bytes are then stored as
-// they are); empty when every one lies inside the image.
-std::string FillerWarning(size_t imageSize);
+// Why an image this short cannot carry a release: some entry keys or mask
+// bytes would fall beyond it, in the zero filler, and leave those bytes as
+// they are. Empty when every one lies inside the image. BuildRelease refuses
+// such an image.
+std::string FillerProblem(size_t imageSize);
 
 // Builds a release from an installer image and the eighteen files' contents in
 // entry order. On failure returns nullopt and says why in *error.

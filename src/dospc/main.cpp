@@ -1,0 +1,17 @@
+// The DOS program: the DOS PC, then the installer.
+#include "dospc/dos_pc.h"
+#include "driver/driver.h"
+
+namespace {
+constinit wm::dos::DosPc gPc;
+}
+
+extern "C" {
+uint16_t DosPspSegment = 0;
+}
+
+extern "C" [[noreturn]] void DosMain() {
+    gPc.Start();
+    wm::SetPc(gPc);
+    wm::RunInstaller();
+}

@@ -1,0 +1,176 @@
+// Start-up and the machine's doors for the DOS program: the entry point,
+// one stub per software interrupt the PC uses, the exec call that survives
+// old DOS versions losing every register, and the C library's four memory
+// routines. Assembled as .code16gcc, so the C++ code calls these with its
+// own 32-bit calling convention.
+        .code16gcc
+        .section .startup, "ax"
+        .globl _start
+// DOS enters with CS:IP and SS:SP from the MZ header (SS = the data segment,
+// SP = the top of the stack), DS = ES = the PSP.
+_start:
+        movw    %ss, %ax
+        movw    %es, %bx
+        movw    %ax, %ds
+        movw    %ax, %es
+        movzwl  %sp, %esp               // the high word must be 0 in real mode
+        // DOS leaves the memory behind the image as it was: clear .bss.
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
+        subl    %edi, %ecx
+        xorl    %eax, %eax
+        cld
+        rep stosb
+        movw    %bx, DosPspSegment
+        calll   DosMain                 // ends the program itself
+0:      hlt
+        jmp     0b
+
+        .text
+// The register image the stubs load and store. Laid out as DosRegs in
+// dos_regs.h: ax bx cx dx si di ds es, then the flags after the call.
+.macro INT_STUB name, number
+        .globl \name
+\name:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movl    24(%esp), %ebp          // DosRegs*, addressed through SS
+        movw    0(%ebp), %ax
+        movw    2(%ebp), %bx
+        movw    4(%ebp), %cx
+        movw    6(%ebp), %dx
+        movw    8(%ebp), %si
+        movw    10(%ebp), %di
+        movw    14(%ebp), %es
+        movw    12(%ebp), %ds
+        int     $\number
+        pushfw
+        movw    %ax, 0(%ebp)
+        movw    %bx, 2(%ebp)
+        movw    %cx, 4(%ebp)
+        movw    %dx, 6(%ebp)
+        movw    %si, 8(%ebp)
+        movw    %di, 10(%ebp)
+        movw    %ds, 12(%ebp)
+        movw    %es, 14(%ebp)
+        popw    16(%ebp)
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+.endm
+
+        INT_STUB DosInt21, 0x21
+        INT_STUB BiosInt10, 0x10
+        INT_STUB BiosInt11, 0x11
+        INT_STUB BiosInt16, 0x16
+
+// int DosExecCall(const char* path, void* paramBlock): 4B00h. DOS before
+// 3.0 keeps only CS:IP across the call, so SS:SP live in the code segment.
+// Returns AX with the carry flag in bit 16.
+        .globl DosExecCall
+DosExecCall:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movl    24(%esp), %edx
+        movl    28(%esp), %ebx
+        movw    %ss, %cs:savedSs
+        movw    %sp, %cs:savedSp
+        movw    $0x4B00, %ax
+        int     $0x21
+        cli
+        movw    %cs:savedSs, %ss
+        movw    %cs:savedSp, %sp
+        sti
+        movzwl  %ax, %eax
+        jnc     1f
+        orl     $0x10000, %eax
+1:      popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+savedSs: .word 0
+savedSp: .word 0
+
+// The memory routines GCC may call, near pointers in DS = ES.
+        .globl memcpy
+memcpy:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        cld
+        rep movsb
+        popl    %edi
+        popl    %esi
+        retl
+
+        .globl memmove
+memmove:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        cmpl    %esi, %edi
+        jbe     2f
+        leal    -1(%esi,%ecx), %esi
+        leal    -1(%edi,%ecx), %edi
+        std
+        rep movsb
+        cld
+        jmp     3f
+2:      cld
+        rep movsb
+3:      popl    %edi
+        popl    %esi
+        retl
+
+        .globl memset
+memset:
+        pushl   %edi
+        movl    8(%esp), %edi
+        movl    12(%esp), %eax
+        movl    16(%esp), %ecx
+        movl    %edi, %edx
+        cld
+        rep stosb
+        movl    %edx, %eax
+        popl    %edi
+        retl
+
+        .globl memcmp
+memcmp:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %esi
+        movl    16(%esp), %edi
+        movl    20(%esp), %ecx
+        xorl    %eax, %eax
+        cld
+        repe cmpsb
+        je      4f
+        movzbl  -1(%esi), %eax
+        movzbl  -1(%edi), %edx
+        subl    %edx, %eax
+4:      popl    %edi
+        popl    %esi
+        retl
+        .section .note.GNU-stack, "", @progbits
