@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all build demo test bench pictures install clean
+.PHONY: all build demo dos dos-demo test bench pictures install clean
 
 all: build
 
@@ -18,14 +18,27 @@ demo:
 	cmake --build $(BUILD) -j $(JOBS) --target wminstall wmrelease
 	scripts/demo.sh $(BUILD)
 
+# The DOS release of the demo files: build/dos-release/WM3000A3.EXE and its
+# stamped WM3000A3.ZIP.
+dos:
+	@scripts/deps.sh build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target dos_release
+	@echo "DOS release: $(BUILD)/dos-release/WM3000A3.EXE and WM3000A3.ZIP"
+
+# The DOS release in a DOSBox window (needs a display).
+dos-demo: dos
+	@scripts/deps.sh dos-demo
+	scripts/dos-demo.sh $(BUILD)
+
 test:
-	@scripts/deps.sh test
+	@scripts/deps.sh test $(BUILD)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
-	@scripts/deps.sh bench
+	@scripts/deps.sh bench $(BUILD)
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	bench/run.sh $(BUILD)

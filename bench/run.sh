@@ -168,6 +168,20 @@ if end=$("$wmbench" image-end "$installer" 2>/dev/null); then
 else
   row "Footprint" "installer image (wminstall)" "$image bytes" "$(na "no ELF header")" ""
 fi
+# The DOS image: its size from the file, its data segment (data, .bss and
+# the stack) from SP in the MZ header, which stands at the segment's top.
+dos_image=$build/wminstall-dos.exe
+if [ -f "$dos_image" ]; then
+  dos_size=$(stat -c %s "$dos_image")
+  dos_sp=$(od -An -tu2 -j16 -N2 "$dos_image" | tr -d ' ')
+  dos_stack=$(awk '/WM_DOS_STACK/ && /set\(/ { gsub(/[^0-9]/, "", $2); print $2; exit }' "$here/cmake/dos.cmake")
+  row "Footprint" "DOS installer image (wminstall-dos.exe)" "$dos_size bytes" \
+    "the directory offset 46000: $((46000 - dos_size)) bytes to spare" ""
+  row "Footprint" "DOS data segment: data and .bss, then the stack reserve" \
+    "$((dos_sp - dos_stack)) + $dos_stack = $dos_sp bytes" "one segment of 65536: $((65536 - dos_sp)) bytes to spare" ""
+else
+  row "Footprint" "DOS installer image" "$(na "wminstall-dos.exe not built")" "" ""
+fi
 if [ -z "$install_error" ]; then
   row "Footprint" "peak memory of an installation (max RSS)" "$(mib "$rss_big") with $payload_mb MB" \
     "$(mib "$rss_small") with $(megabytes "$(payload_bytes SMALL)") MB" "$(ratio "$rss_big" "$rss_small")"

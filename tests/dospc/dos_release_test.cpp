@@ -1,0 +1,192 @@
+// The DOS release on DOS machines, each run compared with the simulated PC
+// on the same release and keys: exit code, every cell of the last screen,
+// the keys left in the BIOS ring, every file byte for byte (and, on the
+// FAT floppy of DOSBox-X, the release date of the eighteen files).
+//
+// The machines must be there where CI runs (CI=true): there a missing one
+// fails the tests instead of skipping them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "dos_machines.h"
+
+namespace wm::dostest {
+namespace {
+
+const Bytes& Release() {
+    static const Bytes bytes = [] {
+        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+const Bytes& Archive() {
+    static const Bytes bytes = [] {
+        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+// Keys as the DOS program reads a script: F10 and Del are extended keys.
+const Bytes kF10("\0\x44", 2);
+const Bytes kDel("\0\x53", 2);
+const Bytes kEsc = "\x1b";
+// Title, the terms accepted, the integrity test skipped.
+const Bytes kToInstallDir = " AGREE\r" + kEsc;
+
+DosRun Base() {
+    DosRun run;
+    run.files["C:\\WM3000A3.EXE"] = Release();
+    return run;
+}
+
+DosRun WithArchive(const Bytes& archive) {
+    DosRun run = Base();
+    run.files["C:\\WM3000A3.ZIP"] = archive;
+    return run;
+}
+
+// An installation of an earlier release in C:\WENDMOOR (or A:\WENDMOOR):
+// its WM.EXE exports the configuration, an earlier backup is there.
+DosRun Upgrade(const std::string& drive, bool zipOnPath) {
+    DosRun run = Base();
+    const std::string dir = drive + ":\\WENDMOOR\\";
+    run.files[dir + "WM.EXE"] = ExportProgram();
+    run.files[dir + "OLD-CFG.ZIP"] = "earlier backup\r\n";
+    run.files[dir + "NODE.DSI"] = "node settings\r\n";
+    run.files[dir + "WMEDIT.EXE"] = Bytes(3000, 'e');
+    run.files["C:\\WENDMOR.INS"] = "C:\r\n" + dir.substr(0, dir.size() - 1) + "\r\n";
+    run.keys = kToInstallDir + kF10;
+    run.zipOnPath = zipOnPath;
+    run.floppyA = drive == "A";
+    return run;
+}
+
+struct Case {
+    const char* name;
+    DosRun (*make)();
+};
+
+const Case kDosBoxCases[] = {
+    {"TitleThenTermsCancelled", [] { DosRun r = Base(); r.keys = " " + kEsc; return r; }},
+    {"IntegrityTestPasses", [] {
+         DosRun r = WithArchive(Archive());
+         r.keys = " AGREE\r" + kF10 + kEsc;
+         return r;
+     }},
+    {"IntegrityTestFailsAndF10InstallsAnyway", [] {
+         Bytes tampered = Archive();
+         tampered[100] = char(tampered[100] ^ 1);
+         DosRun r = WithArchive(tampered);
+         r.keys = " AGREE\r" + kF10 + kF10 + kEsc;
+         return r;
+     }},
+    {"IntegrityTestFailsAndEscCancels", [] {
+         Bytes tampered = Archive();
+         tampered[100] = char(tampered[100] ^ 1);
+         DosRun r = WithArchive(tampered);
+         r.keys = " AGREE\r" + kF10 + kEsc;
+         return r;
+     }},
+    {"IntegrityTestSkipped", [] { DosRun r = WithArchive(Archive()); r.keys = kToInstallDir + kEsc; return r; }},
+    {"ArchiveNotFound", [] { DosRun r = Base(); r.keys = " AGREE\r" + kF10 + kEsc + kEsc; return r; }},
+    {"DirectoryCannotBeCreatedThenAGoodOne", [] {
+         DosRun r = Base();
+         r.keys = kToInstallDir + "C:\\WM3000A3.EXE\\X" + kF10 + "C:\\WENDMOOR";
+         for (int i = 0; i < 6; ++i) r.keys += kDel;
+         r.keys += kF10;
+         return r;
+     }},
+    {"NewInstallation", [] { DosRun r = Base(); r.keys = kToInstallDir + "C:\\WENDMOOR" + kF10; return r; }},
+    {"UpgradeWithPkzip", [] { return Upgrade("C", true); }},
+    {"UpgradeWithoutPkzip", [] { return Upgrade("C", false); }},
+    {"ParameterRefused", [] { DosRun r = Base(); r.parameters = "X"; return r; }},
+    {"ByteAppended", [] { DosRun r = Base(); r.files["C:\\WM3000A3.EXE"] += 'x'; return r; }},
+    {"ByteCut", [] {
+         DosRun r = Base();
+         r.files["C:\\WM3000A3.EXE"].pop_back();
+         return r;
+     }},
+    {"TooLittleDiskSpace", [] { DosRun r = Base(); r.freeClusters = 20; return r; }},
+    {"MonochromeNewInstallation", [] {
+         DosRun r = Base();
+         r.mono = true;
+         r.keys = kToInstallDir + "C:\\WENDMOOR" + kF10;
+         return r;
+     }},
+};
+
+// Keys of the DOSBox-X keyboard, as its key events number them.
+std::string Typed() {
+    constexpr int kEnter = 257, kEscKey = 256, kF10Key = 299, kShift = 340, kSemicolon = 59, kBackslash = 92;
+    std::string t = "1500 32\n";
+    t += "800 65 71 82 69 69 " + std::to_string(kEnter) + "\n";  // agree
+    t += "800 " + std::to_string(kEscKey) + "\n";
+    t += "800 65 +" + std::to_string(kShift) + " " + std::to_string(kSemicolon) + "\n";  // a:
+    t += "200 " + std::to_string(kBackslash) + " 87 69 78 68 77 79 79 82 " + std::to_string(kF10Key) + "\n";
+    return t;
+}
+
+const Case kDosBoxXCases[] = {
+    {"NewInstallationOnAFloppy", [] {
+         DosRun r = Base();
+         r.floppyA = true;
+         r.keys = kToInstallDir + "A:\\WENDMOOR" + kF10;
+         return r;
+     }},
+    {"UpgradeOnAFloppy", [] { return Upgrade("A", true); }},
+    {"NewInstallationTypedOnTheKeyboard", [] {
+         DosRun r = Base();
+         r.floppyA = true;
+         r.typed = Typed();
+         return r;
+     }},
+};
+
+void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
+}
+
+class OnDosBox : public ::testing::TestWithParam<Case> {};
+class OnDosBoxX : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OnDosBox, MatchesTheSimulatedPc) {
+    SkipOrFail(DosBoxMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    const DosRun run = GetParam().make();
+    const DosOutcome dos = RunOnDosBox(run);
+    const DosOutcome sim = RunOnSim(run);
+    EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+}
+
+TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
+    SkipOrFail(DosBoxXMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    const DosRun run = GetParam().make();
+    const DosOutcome dos = RunOnDosBoxX(run);
+    DosRun same = run;
+    if (!run.typed.empty()) same.keys = kToInstallDir + "a:\\wendmoor" + kF10;
+    const DosOutcome sim = RunOnSim(same);
+    EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+    // The floppy keeps DOS dates: all eighteen files carry the release date.
+    int stamped = 0;
+    for (const auto& [path, f] : dos.files)
+        if (path.rfind("A:\\WENDMOOR\\", 0) == 0 && f.date == 0x2052 && f.time == 0x43C0) ++stamped;
+    EXPECT_EQ(stamped, 18);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Release, OnDosBox, ::testing::ValuesIn(kDosBoxCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Release, OnDosBoxX, ::testing::ValuesIn(kDosBoxXCases), CaseName);
+
+}  // namespace
+}  // namespace wm::dostest

@@ -1,0 +1,101 @@
+// Runs one job on the DOSBox-X machine of the pinned "emulators" package,
+// headless, and writes what the job asks for back into its folder.
+//
+//   node run_dosbox_x.js EMULATORS_DIR JOB_DIR
+//
+// JOB_DIR/dosbox.conf is the machine's configuration; every other file of
+// JOB_DIR/c (subfolders included) is put on the emulator's drive C:. The
+// configuration's autoexec ends by writing C:\HARNESS\DONE.TXT; the job then
+// copies every file of drive C: to JOB_DIR/out (same paths). JOB_DIR/keys, when
+// present, holds key steps typed through the emulated keyboard: lines of
+// "DELAY_MS CODE CODE ...", each code pressed and released in turn (a code
+// prefixed with "+" is held down until the line's last code is released).
+"use strict";
+const fs = require("fs");
+const path = require("path");
+
+const [emulatorsDir, jobDir] = process.argv.slice(2);
+require(path.join(emulatorsDir, "dist", "emulators.js"));
+const emulators = globalThis.emulators;
+emulators.pathPrefix = path.join(emulatorsDir, "dist") + "/";
+
+const kTimeoutMs = 60000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function filesUnder(root, rel = "") {
+  const out = [];
+  for (const name of fs.readdirSync(path.join(root, rel))) {
+    const sub = rel ? rel + "/" + name : name;
+    if (fs.statSync(path.join(root, sub)).isDirectory()) out.push(...filesUnder(root, sub));
+    else out.push({ path: sub, contents: new Uint8Array(fs.readFileSync(path.join(root, sub))) });
+  }
+  return out;
+}
+
+function hasDone(node) {
+  if (!node) return false;
+  if (node.name.toUpperCase() === "DONE.TXT") return true;
+  return (node.nodes || []).some(hasDone);
+}
+
+async function typeKeys(ci, text) {
+  for (const line of text.split("\n")) {
+    const words = line.trim().split(/\s+/).filter(Boolean);
+    if (words.length === 0) continue;
+    await sleep(Number(words[0]));
+    const held = [];
+    for (const word of words.slice(1)) {
+      const code = Number(word.replace("+", ""));
+      if (word.startsWith("+")) {
+        ci.sendKeyEvent(code, true);
+        held.push(code);
+        await sleep(50);
+        continue;
+      }
+      ci.sendKeyEvent(code, true);
+      await sleep(60);
+      ci.sendKeyEvent(code, false);
+      await sleep(60);
+    }
+    for (const code of held) ci.sendKeyEvent(code, false);
+  }
+}
+
+(async () => {
+  const conf = fs.readFileSync(path.join(jobDir, "dosbox.conf"), "utf8");
+  const ci = await emulators.dosboxXNode([{ dosboxConf: conf, jsdosConf: { version: "8" } },
+                                          ...filesUnder(path.join(jobDir, "c"))]);
+  const log = [];
+  ci.events().onStdout((m) => log.push(m));
+  const keysFile = path.join(jobDir, "keys");
+  const typing = fs.existsSync(keysFile) ? typeKeys(ci, fs.readFileSync(keysFile, "utf8")) : null;
+  const start = Date.now();
+  while (!hasDone(await ci.fsTree())) {
+    if (Date.now() - start > kTimeoutMs) {
+      fs.writeFileSync(path.join(jobDir, "log"), log.join("\n"));
+      console.error("the DOS machine did not finish within " + kTimeoutMs + " ms");
+      process.exit(1);
+    }
+    await sleep(100);
+  }
+  if (typing) await typing;
+  const fetch = async (node, rel) => {
+    for (const child of node.nodes || []) {
+      const sub = rel ? rel + "/" + child.name : child.name;
+      if (child.nodes) {
+        if (sub !== ".jsdos") await fetch(child, sub);
+        continue;
+      }
+      const out = path.join(jobDir, "out", sub);
+      fs.mkdirSync(path.dirname(out), { recursive: true });
+      fs.writeFileSync(out, await ci.fsReadFile(sub));
+    }
+  };
+  await fetch(await ci.fsTree(), "");
+  fs.writeFileSync(path.join(jobDir, "log"), log.join("\n"));
+  await ci.exit();
+  process.exit(0);
+})().catch((e) => {
+  console.error(String(e && e.stack || e));
+  process.exit(1);
+});
