@@ -132,11 +132,13 @@ std::string RunBatch(const DosRun& run, bool redirected) {
     return b;
 }
 
+// A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
+// the program works on its floppy.
 std::string MachineConf(const DosRun& run, const std::string& mountC, const std::string& after) {
     std::string c =
         "[sdl]\nautolock=false\n"
         "[dosbox]\nmachine=" + std::string(run.mono ? "hercules" : "svga_s3") + "\nmemsize=16\n"
-        "[cpu]\ncore=normal\ncycles=max\n"
+        "[cpu]\ncore=normal\ncycles=fixed 50000\n"
         "[mixer]\nnosound=true\n"
         "[speaker]\npcspeaker=false\n"
         "[autoexec]\n@echo off\n";
@@ -351,7 +353,7 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     // The ring is emptied by SCRDUMP, so the shell runs nothing afterwards;
     // the floppy is unmounted so every sector is in its image.
     const std::string after = std::string("c:\ncd \\\n") + (run.floppyA ? "imgmount -u a > NUL\n" : "") +
-                              "echo done > C:\\HARNESS\\DONE.TXT\n";
+                              "echo WM-HARNESS-DONE\n";
     WriteHostFile(s.dir / "job" / "dosbox.conf", MachineConf(run, ".", after));
     fs::rename(c, s.dir / "job" / "c");
     if (!run.typed.empty()) WriteHostFile(s.dir / "job" / "keys", run.typed);

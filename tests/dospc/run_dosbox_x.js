@@ -5,8 +5,10 @@
 //
 // JOB_DIR/dosbox.conf is the machine's configuration; every other file of
 // JOB_DIR/c (subfolders included) is put on the emulator's drive C:. The
-// configuration's autoexec ends by writing C:\HARNESS\DONE.TXT; the job then
-// copies every file of drive C: to JOB_DIR/out (same paths). JOB_DIR/keys, when
+// configuration's autoexec ends by echoing WM-HARNESS-DONE on the console;
+// the job then copies every file of drive C: to JOB_DIR/out (same paths).
+// The emulator's file system is not looked at before that: it is not safe
+// to read while DOS works on it. JOB_DIR/keys, when
 // present, holds key steps typed through the emulated keyboard: lines of
 // "DELAY_MS CODE CODE ...", each code pressed and released in turn (a code
 // prefixed with "+" is held down until the line's last code is released).
@@ -32,12 +34,6 @@ function filesUnder(root, rel = "") {
   return out;
 }
 
-function hasDone(node) {
-  if (!node) return false;
-  if (node.name.toUpperCase() === "DONE.TXT") return true;
-  return (node.nodes || []).some(hasDone);
-}
-
 async function typeKeys(ci, text) {
   for (const line of text.split("\n")) {
     const words = line.trim().split(/\s+/).filter(Boolean);
@@ -61,18 +57,31 @@ async function typeKeys(ci, text) {
   }
 }
 
+const log = [];
+const writeLog = () => fs.writeFileSync(path.join(jobDir, "log"), log.join("\n"));
+const fail = (e) => {
+  writeLog();
+  console.error(String((e && e.stack) || e).slice(0, 2000));
+  process.exit(1);
+};
+process.on("uncaughtException", fail);
+process.on("unhandledRejection", fail);
+
 (async () => {
   const conf = fs.readFileSync(path.join(jobDir, "dosbox.conf"), "utf8");
   const ci = await emulators.dosboxXNode([{ dosboxConf: conf, jsdosConf: { version: "8" } },
                                           ...filesUnder(path.join(jobDir, "c"))]);
-  const log = [];
-  ci.events().onStdout((m) => log.push(m));
+  let done = false;
+  ci.events().onStdout((m) => {
+    log.push(m);
+    if (m.includes("WM-HARNESS-DONE")) done = true;
+  });
   const keysFile = path.join(jobDir, "keys");
   const typing = fs.existsSync(keysFile) ? typeKeys(ci, fs.readFileSync(keysFile, "utf8")) : null;
   const start = Date.now();
-  while (!hasDone(await ci.fsTree())) {
+  while (!done) {
     if (Date.now() - start > kTimeoutMs) {
-      fs.writeFileSync(path.join(jobDir, "log"), log.join("\n"));
+      writeLog();
       console.error("the DOS machine did not finish within " + kTimeoutMs + " ms");
       process.exit(1);
     }
@@ -92,10 +101,7 @@ async function typeKeys(ci, text) {
     }
   };
   await fetch(await ci.fsTree(), "");
-  fs.writeFileSync(path.join(jobDir, "log"), log.join("\n"));
+  writeLog();
   await ci.exit();
   process.exit(0);
-})().catch((e) => {
-  console.error(String(e && e.stack || e));
-  process.exit(1);
-});
+})().catch(fail);
