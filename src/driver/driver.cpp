@@ -3,7 +3,8 @@
 #include "driver/driver.h"
 
 #include "payload/payload.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

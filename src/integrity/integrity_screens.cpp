@@ -2,11 +2,12 @@
 // test with its bar, and the warning when the test fails.
 #include "install/state.h"
 #include "integrity/integrity.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
 #include "screen/furniture.h"
 #include "screen/keys.h"
-#include "screen/kit.h"
 #include "screen/progress_bar.h"
-#include "screen/screen.h"
+#include "screen/writer.h"
 
 namespace wm {
 
