@@ -1,6 +1,6 @@
 // The terms of use: the installation goes on only once AGREE is typed.
 #include "install/state.h"
-#include "integrity/integrity.h"
+#include "integrity/integrity_screens.h"
 #include "screen/drawing.h"
 #include "screen/field_editor.h"
 #include "screen/furniture.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "integrity/integrity.h"
+#include "integrity/sums.h"
 #include "payload/format.h"
 #include "payload/payload.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "integrity/integrity.h"
+#include "integrity/release_check.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"
 #include "wmrelease/commands.h"
