@@ -5,7 +5,7 @@
 
 #include "integrity/sums.h"
 #include "payload/format.h"
-#include "payload/payload.h"
+#include "payload/program_file.h"
 
 namespace wm::test {
 

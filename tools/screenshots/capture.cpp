@@ -10,7 +10,6 @@
 
 #include "driver/driver.h"
 #include "payload/format.h"
-#include "payload/payload.h"
 #include "screen/keys.h"
 #include "screen/progress_bar.h"
 #include "screen/writer.h"
