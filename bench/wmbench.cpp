@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "hostpc/host_term.h"
+#include "hostpc/host_term_display.h"
 #include "screen/progress_bar.h"
 #include "support/pty_session.h"
 #include "support/sim_release.h"
