@@ -12,8 +12,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_find.h"
+#include "hostpc/host_dos_names.h"
+#include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "hostpc/host_paths.h"
 
 namespace wm::host {
 
