@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "integrity/integrity.h"
+#include "integrity/sums.h"
 
 namespace {
 

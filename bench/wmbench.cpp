@@ -34,11 +34,10 @@
 #include <string>
 #include <vector>
 
+#include "hostpc/host_term_display.h"
+#include "screen/progress_bar.h"
 #include "support/pty_session.h"
 #include "support/sim_release.h"
-#include "hostpc/host_term.h"
-#include "payload/payload.h"
-#include "screen/progress_bar.h"
 #include "wmrelease/check_record.h"
 #include "wmrelease/release_file.h"
 

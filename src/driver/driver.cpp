@@ -2,8 +2,10 @@
 // then the screens and the extraction in their order.
 #include "driver/driver.h"
 
-#include "payload/payload.h"
-#include "screen/screen.h"
+#include "payload/extract.h"
+#include "payload/program_file.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

@@ -3,6 +3,8 @@
 // the environment. DOS rules (read-only files, what a directory may be used
 // for, the handle limit) are decided here before the host is asked, so they
 // hold even for root; the host's answer is then mapped to a DOS error.
+// Sections: the open files and start-up (command tail, own path,
+// environment); drives and directories; files by name; files by handle.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,8 +14,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_find.h"
+#include "hostpc/host_dos_names.h"
+#include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "hostpc/host_paths.h"
 
 namespace wm::host {
 

@@ -15,8 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_find.h"
+#include "hostpc/host_dos_names.h"
+#include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "hostpc/host_paths.h"
 
 namespace wm::host {
 

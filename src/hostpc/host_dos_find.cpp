@@ -2,11 +2,15 @@
 // key it last returned, so the folder is read again on every step: nothing
 // needs to be held per match, the order is the stable order by DOS name, and
 // entries deleted between two steps (as the installer does) change nothing.
+#include "hostpc/host_dos_find.h"
+
 #include <dirent.h>
 #include <string.h>
 
+#include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_names.h"
+#include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "hostpc/host_paths.h"
 
 namespace wm::host {
 

@@ -1,11 +1,13 @@
 // Video memory on the terminal: a shadow of what the terminal shows, rows
 // compared against it, and only the changed cells sent, each run of them
 // after one cursor movement.
+#include "hostpc/host_term_display.h"
+
 #include <string.h>
 #include <sys/ioctl.h>
 
 #include "display/cp437.h"
-#include "hostpc/host_term.h"
+#include "hostpc/host_clock.h"
 
 namespace wm::host {
 

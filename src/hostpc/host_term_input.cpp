@@ -3,7 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "hostpc/host_term.h"
+#include "hostpc/host_term_input.h"
 
 namespace wm::host {
 

@@ -1,5 +1,7 @@
 // The host PC's terminal side: the BIOS services of display and keyboard,
-// the terminal taken over and always given back.
+// the terminal taken over and always given back. In order: presenting and
+// giving back, the signals that restore, raw mode and the end of input;
+// starting and restoring the terminal; keys; the display's BIOS services.
 //
 // Where things go:
 // - Keys come from standard input: a terminal (raw mode, decoded as its
@@ -25,7 +27,8 @@
 #include <unistd.h>
 
 #include "hostpc/host_pc.h"
-#include "hostpc/host_term.h"
+#include "hostpc/host_term_display.h"
+#include "hostpc/host_term_input.h"
 
 namespace wm::host {
 

@@ -2,7 +2,8 @@
 // (fatal line, cancel).
 #include "install/state.h"
 
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 
 namespace wm {
 

@@ -7,7 +7,7 @@
 // all four sums, and each sum adds only the two entries for its own
 // register. A chunk holding a sum's skipped byte is folded again for that
 // sum from its seven other bytes; that happens once per 256 bytes per sum.
-#include "integrity/integrity.h"
+#include "integrity/sums.h"
 
 namespace wm {
 namespace {

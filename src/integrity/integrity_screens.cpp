@@ -1,12 +1,15 @@
 // The screens around the integrity test: where the release archive is, the
 // test with its bar, and the warning when the test fails.
+#include "integrity/integrity_screens.h"
+
 #include "install/state.h"
-#include "integrity/integrity.h"
+#include "integrity/release_check.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
 #include "screen/furniture.h"
 #include "screen/keys.h"
-#include "screen/kit.h"
 #include "screen/progress_bar.h"
-#include "screen/screen.h"
+#include "screen/writer.h"
 
 namespace wm {
 

@@ -1,9 +1,11 @@
 // Extraction: one entry from the release file into the current directory,
 // block by block, unscrambled with its key, the bar repainted after every
 // block, the file stamped with the release date.
-#include "payload/payload.h"
+#include "payload/extract.h"
 
+#include "dos/dos_calls.h"
 #include "install/state.h"
+#include "payload/program_file.h"
 #include "screen/progress_bar.h"
 
 namespace wm {

@@ -1,8 +1,8 @@
-// Cell access shared by the screen writer, the console kit and the field
-// editor. Cells are addressed linearly, index = row * 80 + col, so a column
-// past 79 runs on into the next row, as the text page lies in memory. Cells
-// outside the 2000 of the page are never stored (they would land in memory
-// that is not the screen) and read back as blanks.
+// Cell access shared by the screen writer, the console kit, the drawings and
+// the field editor. Cells are addressed linearly, index = row * 80 + col, so
+// a column past 79 runs on into the next row, as the text page lies in
+// memory. Cells outside the 2000 of the page are never stored (they would
+// land in memory that is not the screen) and read back as blanks.
 #pragma once
 
 #include "base/text.h"
@@ -10,6 +10,9 @@
 namespace wm {
 
 inline int32_t CellIndex(int32_t row, int32_t col) { return row * 80 + col; }
+
+// A cell as the page holds it: the character, then its attribute.
+inline uint16_t CellWord(uint8_t ch, uint8_t attr) { return uint16_t(ch | (attr << 8)); }
 
 void StoreCells(uint16_t segment, int32_t index, const uint8_t* chars, int32_t count,
                 uint8_t attr);
@@ -19,8 +22,5 @@ uint8_t LoadChar(uint16_t segment, int32_t index);
 // The segment the console kit found at start; it may differ from the screen
 // writer's, which comes from the equipment word.
 uint16_t KitSegment();
-// Removes window row y (kit row) inside the window's columns: the rows below
-// move up one and the window's last row becomes blanks in ConsoleAttr.
-void ScrollWindowUpFrom(uint8_t y);
 
 }  // namespace wm

@@ -2,9 +2,11 @@
 // directory field with its error line.
 #include "screen/furniture.h"
 
-#include "screen/keys.h"
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
+#include "screen/field_editor.h"
+#include "screen/text_fit.h"
+#include "screen/writer.h"
 
 namespace wm {
 

@@ -1,4 +1,5 @@
-// Key input and the single-line field editor.
+// Key input: the key codes the installer tests, reading one, and the exit
+// keys of a field.
 #pragma once
 
 #include "base/text.h"
@@ -36,7 +37,5 @@ uint8_t ReadKeyCode();
 bool IsFieldExitKey(uint8_t key);
 // Reads and drops every key already waiting.
 void DiscardWaitingKeys();
-void EditField(Text& buffer, uint8_t width, uint8_t row, uint8_t col, uint8_t exitAttr,
-               uint8_t& lastKey);
 
 }  // namespace wm

@@ -1,7 +1,8 @@
 #include "screen/progress_bar.h"
 
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/drawing.h"
+#include "screen/text_fit.h"
+#include "screen/writer.h"
 
 namespace wm {
 

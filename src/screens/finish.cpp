@@ -2,10 +2,11 @@
 // the progress screen with the upgrade's export and backup, the removal of
 // the old release, and the finish.
 #include "install/state.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
 #include "screen/furniture.h"
-#include "screen/kit.h"
 #include "screen/progress_bar.h"
-#include "screen/screen.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

@@ -1,10 +1,10 @@
 // The installation-directory screen: where the product goes, and making that
 // directory the current one for every later step.
 #include "install/state.h"
+#include "screen/drawing.h"
 #include "screen/furniture.h"
 #include "screen/keys.h"
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

@@ -1,10 +1,12 @@
 // The terms of use: the installation goes on only once AGREE is typed.
 #include "install/state.h"
-#include "integrity/integrity.h"
+#include "integrity/integrity_screens.h"
+#include "screen/drawing.h"
+#include "screen/field_editor.h"
 #include "screen/furniture.h"
 #include "screen/keys.h"
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/text_fit.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

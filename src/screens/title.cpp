@@ -1,9 +1,11 @@
 // The title screen: the coloured fill, the prompt bar and the panel with the
 // logo. It also leaves the kit as every later screen expects it: the whole
 // screen as the window, bright white on black as the console attribute.
+#include "screen/console.h"
+#include "screen/drawing.h"
 #include "screen/keys.h"
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/text_fit.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 
 namespace wm {

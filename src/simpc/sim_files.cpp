@@ -1,5 +1,7 @@
 // The simulated PC's drives, directories and files: the DOS file services
-// and the test's own view of the same drives.
+// and the test's own view of the same drives. Sections: the test's view;
+// drives; files as the test puts and finds them; DOS drives and directories,
+// files by name, handles, directory searches.
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>

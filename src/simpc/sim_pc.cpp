@@ -1,5 +1,7 @@
-// The simulated PC's machine side: start-up data, display, keyboard, exec,
-// faults and the run that captures the program's end.
+// The simulated PC's machine side. Sections: program start-up (command
+// tail, own path, environment); display (video memory, cursor, border,
+// bell); keyboard (the BIOS ring and scripted keys); programs (exec); faults;
+// running core code and capturing the program's end.
 #include "simpc/sim_pc.h"
 
 #include <algorithm>

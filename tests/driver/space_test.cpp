@@ -6,7 +6,8 @@
 
 #include "driver/console_check.h"
 #include "driver/driver.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 #include "simpc/sim_pc.h"
 
 namespace wm::test {

@@ -7,8 +7,8 @@
 
 #include "driver/console_check.h"
 #include "driver/driver.h"
+#include "payload/program_file.h"
 #include "support/sim_release.h"
-#include "payload/payload.h"
 
 namespace wm::test {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "harness/paths.h"
+#include "payload/program_file.h"
 #include "support/pty_session.h"
-#include "payload/payload.h"
 #include "wmrelease/release_file.h"
 
 namespace wm::test {

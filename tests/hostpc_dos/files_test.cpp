@@ -7,7 +7,7 @@
 
 #include <tuple>
 
-#include "hostpc/host_paths.h"
+#include "hostpc/host_dos_convert.h"
 #include "hostpc_dos/fixture.h"
 
 namespace wm::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "display/cp437.h"
-#include "hostpc/host_term.h"
+#include "hostpc/host_term_display.h"
 
 namespace wm::host {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hostpc/host_keys.h"
-#include "hostpc/host_term.h"
+#include "hostpc/host_term_input.h"
 
 namespace wm::host {
 namespace {

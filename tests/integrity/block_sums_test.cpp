@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "integrity/integrity.h"
 #include "integrity/reference.h"
+#include "integrity/sums.h"
 
 namespace wm {
 namespace {

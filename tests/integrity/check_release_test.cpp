@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "integrity/integrity.h"
 #include "integrity/reference.h"
+#include "integrity/release_check.h"
 #include "simpc/sim_pc.h"
 
 namespace wm::test {

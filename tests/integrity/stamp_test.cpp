@@ -14,8 +14,8 @@
 
 #include "driver/driver.h"
 #include "harness/paths.h"
-#include "integrity/integrity.h"
 #include "integrity/reference.h"
+#include "integrity/release_check.h"
 #include "simpc/sim_pc.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"

@@ -7,7 +7,6 @@
 
 #include "payload/payload_fixture.h"
 #include "screen/progress_bar.h"
-#include "screen/screen.h"
 
 namespace wm::test {
 namespace {

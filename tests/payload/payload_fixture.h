@@ -10,9 +10,10 @@
 
 #include "dos/recording_sim.h"
 #include "driver/driver.h"
-#include "support/sim_release.h"
-#include "payload/payload.h"
+#include "payload/extract.h"
+#include "payload/program_file.h"
 #include "screen/progress_bar.h"
+#include "support/sim_release.h"
 
 namespace wm::test {
 

@@ -3,6 +3,7 @@
 // deletion, colours, the border, and stuffing the keyboard ring.
 #include <vector>
 
+#include "screen/keys.h"
 #include "screen_fixture.h"
 
 namespace wm::screentest {

@@ -13,9 +13,8 @@
 
 #include "base/text.h"
 #include "pc/pc.h"
-#include "screen/keys.h"
-#include "screen/kit.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 #include "simpc/sim_pc.h"
 
 namespace wm::screentest {
@@ -88,6 +87,10 @@ protected:
     sim::SimPc sim;
     std::array<Cell, kScreenRows * kScreenCols> model;
 };
+
+// A typed character, and an extended key by its scan code.
+inline sim::Key K(uint8_t ch) { return sim::Key{ch, 0}; }
+inline sim::Key X(uint8_t scan) { return sim::Key{0, scan}; }
 
 // Code page 437 box characters as text.
 inline std::string Rep(uint8_t ch, int n) { return std::string(size_t(n), char(ch)); }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "integrity/integrity.h"
+#include "integrity/sums.h"
 #include "payload/format.h"
-#include "payload/payload.h"
+#include "payload/program_file.h"
 
 namespace wm::test {
 

@@ -4,7 +4,8 @@
 #include <iterator>
 
 #include "harness/paths.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/writer.h"
 #include "screens/screens.h"
 #include "screens/support.h"
 

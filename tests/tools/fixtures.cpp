@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "harness/paths.h"
-#include "payload/payload.h"
+#include "payload/program_file.h"
 
 namespace wm::test::tool {
 

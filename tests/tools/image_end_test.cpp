@@ -9,7 +9,7 @@
 
 #include "fixtures.h"
 #include "harness/paths.h"
-#include "payload/payload.h"
+#include "payload/image_end.h"
 
 namespace wm::test::tool {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fixtures.h"
 #include "harness/paths.h"
-#include "payload/payload.h"
+#include "payload/program_file.h"
 
 namespace wm::test::tool {
 namespace {

@@ -9,12 +9,11 @@
 #include <stdexcept>
 
 #include "driver/driver.h"
-#include "support/sim_release.h"
 #include "payload/format.h"
-#include "payload/payload.h"
-#include "screen/progress_bar.h"
 #include "screen/keys.h"
-#include "screen/screen.h"
+#include "screen/progress_bar.h"
+#include "screen/writer.h"
+#include "support/sim_release.h"
 #include "wmrelease/stamp.h"
 
 namespace wm::screenshots {

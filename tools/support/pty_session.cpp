@@ -1,3 +1,7 @@
+// A program run in a pseudo-terminal, its screen read back through libvterm.
+// In order: the child's environment and redirections; the session's state
+// and its start; typing, resizing and waiting; the screen read back; the
+// program's end; the terminal modes.
 #include "support/pty_session.h"
 
 #include <fcntl.h>

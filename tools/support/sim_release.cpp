@@ -5,7 +5,7 @@
 
 #include "driver/driver.h"
 #include "payload/format.h"
-#include "screen/screen.h"
+#include "screen/console.h"
 
 namespace wm::test {
 

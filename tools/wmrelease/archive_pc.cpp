@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "driver/driver.h"
-#include "payload/payload.h"
 
 namespace wmrelease {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "integrity/integrity.h"
+#include "integrity/release_check.h"
 #include "pc/pc.h"
 
 namespace wmrelease {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "integrity/integrity.h"
+#include "integrity/release_check.h"
 
 namespace wmrelease {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/payload.h"
+#include "payload/program_file.h"
 #include "wmrelease/commands.h"
 #include "wmrelease/release_file.h"
 

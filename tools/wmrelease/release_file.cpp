@@ -12,7 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "payload/payload.h"
+#include "payload/image_end.h"
+#include "payload/program_file.h"
 
 namespace wmrelease {
 

@@ -1,5 +1,8 @@
 // wmrelease stamp and wmrelease check: the release process's side of the
-// installer's integrity test.
+// installer's integrity test. In order: archives through libzip and the
+// comparison of a stamped copy with its original; the record written in
+// place; the commands' arguments and what check prints; StampArchive; the
+// two commands.
 #include "wmrelease/stamp.h"
 
 #include <stdlib.h>
@@ -15,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "integrity/integrity.h"
+#include "integrity/release_check.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"
 #include "wmrelease/commands.h"

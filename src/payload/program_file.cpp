@@ -1,8 +1,10 @@
 // The program file: its first bytes and directory in ProgramHead, the names
 // the entries are written under, opening and validating the release.
-#include "payload/payload.h"
+#include "payload/program_file.h"
 
+#include "dos/dos_calls.h"
 #include "install/state.h"
+#include "payload/image_end.h"
 
 namespace wm {
 

@@ -1,12 +1,11 @@
-// Frames, the boxed message, the key-help line, the text operations, and the
-// console kit's window, cursor, line deletion, raw and highlighted writes,
-// titled frame, colours, key test and keyboard-buffer stuffing.
-#include "screen/kit.h"
+// Drawings: the frames, the boxed message, the key-help line, the titled
+// frame, and the raw and highlighted writes.
+#include "screen/drawing.h"
 
-#include "pc/keyboard.h"
-#include "pc/pc.h"
 #include "screen/cells.h"
-#include "screen/screen.h"
+#include "screen/console.h"
+#include "screen/text_fit.h"
+#include "screen/writer.h"
 
 namespace wm {
 
@@ -41,14 +40,9 @@ void BoxRow(int32_t row, int32_t col, uint8_t left, uint8_t fill, int32_t count,
 // Kit coordinates (from 1) as a linear cell; row or column 0 is off the page.
 int32_t KitIndex(uint8_t row, uint8_t col) { return CellIndex(row - 1, col - 1); }
 
-// The black-and-white CGA modes and the monochrome adapter's mode.
-bool MonochromeMode() {
-    return ConsoleVideoMode == kModeBw40 || ConsoleVideoMode == kModeBw80 || ConsoleVideoMode == kModeMono;
-}
-
 }  // namespace
 
-// ---- Drawings ----------------------------------------------------------------------
+// ---- Screen writer coordinates ---------------------------------------------------
 
 void BoxedMessage(const Text& text, uint16_t row, uint16_t col) {
     const int32_t inner = text.len + 2;
@@ -78,76 +72,7 @@ void KeyHelpLine(const Text& text) {
 
 void KeyHelpLine(const char* text) { KeyHelpLine(MakeText(text)); }
 
-// ---- Text operations ---------------------------------------------------------------
-
-Text UpperCopy(const Text& text) {
-    Text r = text;
-    for (uint8_t i = 0; i < r.len; ++i)
-        if (r.ch[i] >= 'a' && r.ch[i] <= 'z') r.ch[i] = uint8_t(r.ch[i] - 'a' + 'A');
-    return r;
-}
-
-Text TrimTrailing(const Text& text) {
-    uint8_t n = text.len;
-    while (n > 0 && IsFieldFiller(text.ch[n - 1])) --n;
-    return Left(text, n);
-}
-
-Text RepeatChar(uint8_t ch, uint8_t count) {
-    Text r;
-    FillBytes(r.ch, ch, count);
-    r.len = count;
-    return r;
-}
-
-Text PadCut(const Text& text, uint16_t width) {
-    if (text.len >= width) return Left(text, uint8_t(width));
-    Text r = text;
-    while (r.len < width && r.len < 255) AppendChar(r, ' ');
-    return r;
-}
-
-Text CentreText(const Text& text) {
-    uint8_t n = text.len;
-    while (n > 0 && text.ch[n - 1] == ' ') --n;
-    const uint8_t trailing = uint8_t(text.len - n);
-    const uint8_t before = uint8_t((trailing + 1) / 2);
-    Text r = RepeatChar(' ', before);
-    Append(r, Left(text, n));
-    Append(r, RepeatChar(' ', uint8_t(trailing - before)));
-    return r;
-}
-
-// ---- Kit operations ------------------------------------------------------------------
-
-void SetTextWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > kScreenCols || y2 > kScreenRows) return;
-    ConsoleWindow = KitWindow{x1, y1, x2, y2};
-    KitMoveCursor(x1, y1);
-}
-
-void PlaceCursor(uint8_t x, uint8_t y) {
-    if (x < 1 || y < 1) return;
-    const int32_t sx = ConsoleWindow.x1 + x - 1;
-    const int32_t sy = ConsoleWindow.y1 + y - 1;
-    if (sx > ConsoleWindow.x2 || sy > ConsoleWindow.y2) return;
-    KitMoveCursor(uint8_t(sx), uint8_t(sy));
-}
-
-// Positions off the screen are ignored like those outside a window: the
-// BIOS would take them and leave the cursor nowhere the kit can write.
-void PlaceCursorAbsolute(uint8_t x, uint8_t y) {
-    if (x < 1 || y < 1 || x > kScreenCols || y > kScreenRows) return;
-    KitMoveCursor(x, y);
-}
-
-// With the cursor outside the window there is no window row to remove.
-void DeleteWindowLine() {
-    uint8_t x = 0, y = 0;
-    KitCursor(x, y);
-    if (y < ConsoleWindow.y1 || y > ConsoleWindow.y2) return;
-    ScrollWindowUpFrom(y);
-}
+// ---- Kit coordinates ---------------------------------------------------------------
 
 void WriteRawAt(const Text& text, uint8_t row, uint8_t col, uint8_t attr) {
     StoreCells(KitSegment(), KitIndex(row, col), text.ch, text.len, attr);
@@ -189,40 +114,6 @@ void DrawTitledFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t fra
     const Text shown = Left(title, uint8_t(inner < 255 ? inner : 255));
     const int32_t width = inner + 2;
     StoreCells(seg, KitIndex(y1, x1) + (width - shown.len) / 2, shown.ch, shown.len, titleAttr);
-}
-
-// On the monochrome and black-and-white modes a background makes reverse
-// video (black on grey), a bright foreground bright white, any other lit
-// foreground normal white; black stays black and blink is kept. So 14 and
-// 15 give 15, 112 and 71h give 112, 7 stays 7.
-uint8_t AdaptColour(uint8_t attr) {
-    if (!MonochromeMode()) return attr;
-    const uint8_t blink = attr & 0x80;
-    if ((attr & 0x70) != 0) return uint8_t(blink | 0x70);
-    const uint8_t fg = attr & 0x0F;
-    if (fg == 0) return blink;
-    return uint8_t(blink | (fg >= 8 ? 15 : 7));
-}
-
-// Only the four colour bits are taken; the kit's blink is its own matter.
-void SetTextForeground(uint8_t colour) {
-    ConsoleAttr = uint8_t((ConsoleAttr & 0x70) | (colour & 0x0F));
-}
-
-void SetScreenBorder(uint8_t attr) {
-    if (ConsoleDisplayKind == kDisplayMono || ConsoleVideoMode > kModeColour80) return;
-    ThePc().BiosSetBorder(uint8_t((attr >> 4) & 0x07));
-}
-
-bool KeyWaiting() { return ThePc().BiosKeyWaiting(); }
-
-// A corrupt ring (a head or tail word outside it) would make the stores land
-// elsewhere in memory, so then nothing is queued.
-void PushKeys(const Text& text) {
-    const BdaOfPc bda{ThePc()};
-    if (!KeyRingIntact(bda)) return;
-    const uint8_t count = text.len < 16 ? text.len : 16;
-    for (uint8_t i = 0; i < count; ++i) KeyRingPush(bda, RingKey{text.ch[i], 0});  // full: the key is lost
 }
 
 }  // namespace wm

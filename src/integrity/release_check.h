@@ -1,24 +1,11 @@
-// The release archive's check record, the four-fold CRC-16 sum, and the
-// screens that locate the archive, run the test and warn on failure.
+// The release check: the check record at the end of the release archive
+// read and its four sums compared with those over the stretch it names.
 #pragma once
 
 #include "base/text.h"
 #include "payload/format.h"
 
 namespace wm {
-
-extern const uint16_t CrcTable[256];
-
-uint16_t Crc16Update(uint16_t reg, uint8_t byte);
-uint16_t BlockSum(uint16_t sum, uint8_t skip, uint16_t mask, const uint8_t* block,
-                  uint16_t count);
-// The four sums' step over one block at once: sums[k] becomes exactly
-// BlockSum(sums[k], params[k].skip, params[k].mask, block, count), several
-// bytes per table step instead of one.
-void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block, uint16_t count);
-inline void BlockSums(uint16_t (&sums)[4], const uint8_t* block, uint16_t count) {
-    BlockSums(sums, kSumParameters, block, count);
-}
 
 // Sums the first summedLength bytes of the open archive into sums[0..3] and
 // paints the bar. False when a read fails or comes back short before the
@@ -50,9 +37,5 @@ bool RunReleaseCheck(const Text& archiveName, int32_t archiveSize, ReleaseCheckR
 
 // "WM3000A3.ZIP": the first nine characters of "WM3000A3.EXE" and "ZIP".
 Text ReleaseArchiveName();
-
-void ReleaseArchiveScreen();
-void IntegrityTestScreen(const Text& archiveName, int32_t archiveSize);
-void IntegrityWarning();
 
 }  // namespace wm

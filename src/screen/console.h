@@ -1,7 +1,6 @@
-// The screen writer: cells straight into video memory, the colour codes,
-// the cursor shapes; and the console kit's start-up, attribute, output and
-// clearing. Rows and columns of the screen writer count from 0, row first;
-// the kit counts from 1.
+// The console kit: start-up, window, attribute and colours, output with wrap
+// and scroll, clearing, cursor placement, line deletion, the border, the key
+// test and keyboard-buffer stuffing. Kit coordinates count from 1.
 #pragma once
 
 #include "base/text.h"
@@ -9,27 +8,6 @@
 
 namespace wm {
 
-// ---- Screen writer -----------------------------------------------------------
-extern bool MonoDisplay;
-extern uint16_t VideoSegment;
-
-void DetectDisplay();
-void ShowCursor();
-void HideCursor();
-uint8_t MapAttr(uint8_t attrCode);
-void WriteAt(const Text& text, uint8_t row, uint8_t col, uint8_t attrCode);
-void WriteAt(const char* text, uint8_t row, uint8_t col, uint8_t attrCode);
-void PutCell(uint8_t ch, uint8_t row, uint8_t col, uint8_t attrCode);
-uint8_t ReadCharAt(uint16_t row, uint16_t col);
-void PaintAttr(uint8_t count, uint8_t row, uint8_t col, uint8_t attrCode);
-
-// The logical colour codes.
-constexpr uint8_t kAttrText = 131;
-constexpr uint8_t kAttrBright = 132;
-constexpr uint8_t kAttrField = 212;
-constexpr uint8_t kAttrPlain = 7;
-
-// ---- Console kit -------------------------------------------------------------
 // The kit's window, 1-based inclusive screen corners; the whole screen at start.
 struct KitWindow {
     uint8_t x1, y1, x2, y2;
@@ -55,5 +33,15 @@ void ClearTextWindow();
 // The kit's cursor is the hardware cursor; screen coordinates from 1.
 void KitCursor(uint8_t& x, uint8_t& y);
 void KitMoveCursor(uint8_t x, uint8_t y);
+
+void SetTextWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+void PlaceCursor(uint8_t x, uint8_t y);          // relative to the window
+void PlaceCursorAbsolute(uint8_t x, uint8_t y);  // screen
+void DeleteWindowLine();
+uint8_t AdaptColour(uint8_t attr);
+void SetTextForeground(uint8_t colour);
+void SetScreenBorder(uint8_t attr);
+bool KeyWaiting();
+void PushKeys(const Text& text);
 
 }  // namespace wm

@@ -1,15 +1,14 @@
 // DOS paths on the host: drives mapped onto host folders, every component
-// found case-insensitively, DOS 8.3 names and wildcards, attributes, time,
-// free space and errors as DOS reports them.
-#include "hostpc/host_paths.h"
+// found case-insensitively.
+#include "hostpc/host_dos_paths.h"
 
 #include <dirent.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "hostpc/host_dos_names.h"
 
 namespace wm::host {
 
@@ -37,11 +36,6 @@ bool Holds(const char* root, const char* path, const char** below) {
     if (strncmp(root, path, n) != 0 || (path[n] != 0 && path[n] != '/')) return false;
     *below = path[n] == '/' ? path + n + 1 : path + n;
     return true;
-}
-
-bool IsDosNameChar(char c) {
-    auto u = uint8_t(c);
-    return u > 32 && u < 127 && strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
 }
 
 
@@ -238,106 +232,6 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
     // A path that ends in a directory (the root, ".", "..") names that directory.
     if (!named) r.exists = stat(r.host, &r.st) == 0;
     return 0;
-}
-
-// ---- Names ---------------------------------------------------------------------------
-
-bool HasWildcards(const char* name) { return strpbrk(name, "*?") != nullptr; }
-
-bool FoldEqual(const char* a, const char* b) {
-    for (; *a != 0 && wm::DosUpper(*a) == wm::DosUpper(*b); ++a, ++b) {
-    }
-    return *a == 0 && *b == 0;
-}
-
-bool Fcb83(const char* hostName, char (&fcb)[11]) {
-    memset(fcb, ' ', sizeof fcb);
-    size_t i = 0;
-    for (; IsDosNameChar(hostName[i]); ++i) {
-        if (i == 8) return false;
-        fcb[i] = wm::DosUpper(hostName[i]);
-    }
-    if (i == 0) return false;
-    if (hostName[i] == 0) return true;
-    if (hostName[i] != '.') return false;
-    const char* ext = hostName + i + 1;
-    size_t n = 0;
-    for (; IsDosNameChar(ext[n]); ++n) {
-        if (n == 3) return false;
-        fcb[8 + n] = wm::DosUpper(ext[n]);
-    }
-    return n > 0 && ext[n] == 0;
-}
-
-void DosNameOf(const char* hostName, char (&out)[13]) {
-    char fcb[11];
-    const bool dos = Fcb83(hostName, fcb);
-    size_t n = 0;
-    for (; hostName[n] != 0 && n + 1 < sizeof out; ++n) out[n] = dos ? wm::DosUpper(hostName[n]) : hostName[n];
-    out[n] = 0;
-}
-
-// ---- Attributes, time, space -------------------------------------------------------------
-
-uint8_t DosAttrOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-    return uint8_t(kAttrArchive | (ReadOnly(st) ? kAttrReadOnly : 0));
-}
-
-void DosDateTime(time_t seconds, uint16_t& date, uint16_t& time) {
-    struct tm t;
-    if (localtime_r(&seconds, &t) == nullptr || t.tm_year < 80) {
-        date = (1 << 5) | 1;  // 1 January 1980, 00:00:00
-        time = 0;
-        return;
-    }
-    if (t.tm_year > 80 + 127) {
-        date = uint16_t((127 << 9) | (12 << 5) | 31);  // 31 December 2107, 23:59:58
-        time = uint16_t((23 << 11) | (59 << 5) | 29);
-        return;
-    }
-    date = uint16_t(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-    time = uint16_t((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
-}
-
-time_t HostTimeOf(uint16_t date, uint16_t time) {
-    struct tm t;
-    memset(&t, 0, sizeof t);
-    t.tm_year = 80 + (date >> 9);
-    t.tm_mon = ((date >> 5) & 15) - 1;
-    t.tm_mday = date & 31;
-    t.tm_hour = time >> 11;
-    t.tm_min = (time >> 5) & 63;
-    t.tm_sec = (time & 31) * 2;
-    t.tm_isdst = -1;  // whatever daylight saving time says on that date
-    return mktime(&t);
-}
-
-wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes) {
-    constexpr uint16_t kSector = 512;
-    constexpr uint16_t kMostSectors = 64;
-    uint16_t sectors = 1;
-    while (sectors < kMostSectors && freeBytes / (uint64_t(kSector) * sectors) > 0xFFFF) sectors *= 2;
-    const uint64_t cluster = uint64_t(kSector) * sectors;
-    auto clusters = [cluster](uint64_t bytes) { return uint16_t(bytes / cluster > 0xFFFF ? 0xFFFF : bytes / cluster); };
-    return wm::DiskFree{sectors, clusters(freeBytes), kSector, clusters(totalBytes)};
-}
-
-// ---- Errors ---------------------------------------------------------------------------------
-
-int16_t DosFailure(int err, Want want) {
-    switch (err) {
-        case ENOENT: return want == Want::kNew ? -kErrPathNotFound : -kErrFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return -kErrPathNotFound;
-        case EMFILE:
-        case ENFILE: return -kErrTooManyOpenFiles;
-        case ENOMEM: return -kErrInsufficientMemory;
-        case EXDEV: return -kErrNotSameDevice;
-        case EIO: return -kErrGeneralFailure;
-        default: return -kErrAccessDenied;  // EACCES, EPERM, EROFS, EEXIST, ENOSPC, EISDIR, EBUSY ...
-    }
 }
 
 }  // namespace wm::host

@@ -15,8 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "hostpc/host_paths.h"
 #include "pc/keyboard.h"
 
 namespace wm::host {

@@ -1,7 +1,9 @@
 // The end of the executable image, from the program file's own header. The
 // installer finds its directory behind this end and the release builder puts
 // it there, so both must read the header the same way: this one function.
-#include "payload/payload.h"
+#include "payload/image_end.h"
+
+#include "payload/format.h"
 
 namespace wm {
 
