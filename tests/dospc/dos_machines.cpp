@@ -358,11 +358,22 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     fs::rename(c, s.dir / "job" / "c");
     if (!run.typed.empty()) WriteHostFile(s.dir / "job" / "keys", run.typed);
     DosOutcome out;
-    const bool ended = RunHostCommand({"node", WM_DOSBOX_X_SCRIPT, WM_EMULATORS_DIR, (s.dir / "job").string()}, {},
-                                      s.dir / "node.log", 120);
-    out.log = ReadHostFile(s.dir / "node.log");
-    if (fs::exists(s.dir / "job" / "log")) out.log += ReadHostFile(s.dir / "job" / "log");
-    if (!ended) throw std::runtime_error("DOSBox-X did not end: " + out.log);
+    // The emulator's wasm build itself aborts ("RuntimeError: unreachable")
+    // in a few runs out of a hundred, at no fixed point of the program: such
+    // a run says nothing of the program and is made again. A run that hangs
+    // or ends otherwise is the program's and fails.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        const bool ended = RunHostCommand({"node", WM_DOSBOX_X_SCRIPT, WM_EMULATORS_DIR, (s.dir / "job").string()},
+                                          {}, s.dir / "node.log", 120);
+        out.log = ReadHostFile(s.dir / "node.log");
+        if (fs::exists(s.dir / "job" / "log")) out.log += ReadHostFile(s.dir / "job" / "log");
+        if (ended) break;
+        const bool emulatorAborted = out.log.find("RuntimeError: unreachable") != std::string::npos;
+        if (!emulatorAborted || attempt == kTries)
+            throw std::runtime_error("DOSBox-X did not end (try " + std::to_string(attempt) + "): " + out.log);
+        fs::remove_all(s.dir / "job" / "out");
+    }
     const fs::path back = s.dir / "job" / "out";
     ReadScreen(back / "HARNESS", out);
     ReadDriveC(back, out);

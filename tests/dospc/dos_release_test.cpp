@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "dos_machines.h"
 
@@ -121,15 +122,19 @@ const Case kDosBoxCases[] = {
      }},
 };
 
-// Keys of the DOSBox-X keyboard, as its key events number them.
+// Keys of the DOSBox-X keyboard, as its key events number them, typed when
+// each screen is drawn: the title (the whole screen changes), then the terms,
+// the release archive and the installation directory.
 std::string Typed() {
     constexpr int kEnter = 257, kEscKey = 256, kF10Key = 299, kShift = 340, kSemicolon = 59, kBackslash = 92;
-    std::string t = "1500 32\n";
-    t += "800 65 71 82 69 69 " + std::to_string(kEnter) + "\n";  // agree
-    t += "800 " + std::to_string(kEscKey) + "\n";
-    t += "800 65 +" + std::to_string(kShift) + " " + std::to_string(kSemicolon) + "\n";  // a:
-    t += "200 " + std::to_string(kBackslash) + " 87 69 78 68 77 79 79 82 " + std::to_string(kF10Key) + "\n";
-    return t;
+    constexpr int kTitle = 100000, kScreen = 5000;  // pixels a new screen changes at least
+    std::ostringstream t;
+    t << kTitle << " 32\n";
+    t << kScreen << " 65 71 82 69 69 " << kEnter << "\n";  // agree
+    t << kScreen << " " << kEscKey << "\n";
+    t << kScreen << " 65 +" << kShift << " " << kSemicolon << " " << kBackslash << " 87 69 78 68 77 79 79 82 " << kF10Key
+      << "\n";  // a:\wendmoor
+    return t.str();
 }
 
 const Case kDosBoxXCases[] = {

@@ -8,10 +8,15 @@
 // configuration's autoexec ends by echoing WM-HARNESS-DONE on the console;
 // the job then copies every file of drive C: to JOB_DIR/out (same paths).
 // The emulator's file system is not looked at before that: it is not safe
-// to read while DOS works on it. JOB_DIR/keys, when
-// present, holds key steps typed through the emulated keyboard: lines of
-// "DELAY_MS CODE CODE ...", each code pressed and released in turn (a code
-// prefixed with "+" is held down until the line's last code is released).
+// to read while DOS works on it.
+//
+// JOB_DIR/keys, when present, holds key steps typed on the emulated
+// keyboard, one a line: "PIXELS CODE CODE ...". A step waits until the
+// screen has changed in more than PIXELS pixels from one frame to the next
+// since the step before was typed (a new screen drawn), then until it has
+// stood still for a while (the program waits for a key; a blinking cursor
+// does not count), then presses and releases each code in turn; "+CODE"
+// holds CODE down over the code after it (a shifted key).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -34,26 +39,56 @@ function filesUnder(root, rel = "") {
   return out;
 }
 
-async function typeKeys(ci, text) {
+// The screen as frames show it: how many pixels the last frames changed.
+class Screen {
+  constructor(ci) {
+    this.bigChangeAt = 0;   // when a frame last changed more than kStill pixels
+    this.largest = 0;       // the largest change since reset()
+    let previous = null;
+    ci.events().onFrame((rgb, rgba) => {
+      const frame = rgb || rgba;
+      if (!frame) return;
+      const step = rgb ? 3 : 4;
+      let changed = 0;
+      if (previous && previous.length === frame.length)
+        for (let i = 0; i < frame.length; i += step)
+          if (frame[i] !== previous[i] || frame[i + 1] !== previous[i + 1] || frame[i + 2] !== previous[i + 2]) changed++;
+      previous = Uint8Array.from(frame);
+      if (changed > this.largest) this.largest = changed;
+      if (changed > kStill) this.bigChangeAt = Date.now();
+    });
+  }
+  reset() { this.largest = 0; }
+}
+const kStill = 1000;      // pixels: a cursor blink or one typed character is less
+const kSettledMs = 800;
+
+async function typeKeys(ci, screen, text) {
   for (const line of text.split("\n")) {
     const words = line.trim().split(/\s+/).filter(Boolean);
     if (words.length === 0) continue;
-    await sleep(Number(words[0]));
-    const held = [];
+    const pixels = Number(words[0]);
+    while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);
+    screen.reset();
+    let held = null;
     for (const word of words.slice(1)) {
       const code = Number(word.replace("+", ""));
       if (word.startsWith("+")) {
         ci.sendKeyEvent(code, true);
-        held.push(code);
-        await sleep(50);
+        held = code;
+        await sleep(60);
         continue;
       }
       ci.sendKeyEvent(code, true);
       await sleep(60);
       ci.sendKeyEvent(code, false);
       await sleep(60);
+      if (held !== null) {
+        ci.sendKeyEvent(held, false);
+        held = null;
+        await sleep(60);
+      }
     }
-    for (const code of held) ci.sendKeyEvent(code, false);
   }
 }
 
@@ -77,7 +112,8 @@ process.on("unhandledRejection", fail);
     if (m.includes("WM-HARNESS-DONE")) done = true;
   });
   const keysFile = path.join(jobDir, "keys");
-  const typing = fs.existsSync(keysFile) ? typeKeys(ci, fs.readFileSync(keysFile, "utf8")) : null;
+  const screen = new Screen(ci);
+  const typing = fs.existsSync(keysFile) ? typeKeys(ci, screen, fs.readFileSync(keysFile, "utf8")) : null;
   const start = Date.now();
   while (!done) {
     if (Date.now() - start > kTimeoutMs) {
