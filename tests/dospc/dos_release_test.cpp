@@ -72,6 +72,7 @@ struct Case {
     const char* name;
     DosRun (*make)();
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kDosBoxCases[] = {
     {"TitleThenTermsCancelled", [] { DosRun r = Base(); r.keys = " " + kEsc; return r; }},
