@@ -5,8 +5,9 @@
 # that reaches 46,000 bytes, a data segment (data, .bss and the stack
 # reserve) past 64 KB, and any static constructor.
 #
-#   build/wminstall-dos.exe  the DOS installer image (wmrelease pack takes it)
-#   build/wminstall-dos.map  where everything went
+#   build/wminstall-dos.exe      the DOS installer image (wmrelease pack takes it)
+#   build/wminstall-dos.map      where everything went
+#   build/wminstall-dos-ref.exe  the benchmark's variant (reference sums)
 
 set(WM_DOS_STACK 12288)  # the stack reserve; the deepest call chain needs about 3 KB
 set(WM_DOS_FLAGS -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
@@ -14,23 +15,35 @@ set(WM_DOS_FLAGS -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
     -fno-stack-protector -nostdinc -isystem ${WM_GCC_INCLUDE} -ffunction-sections -fdata-sections)
 
 file(GLOB DOSPC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/dospc/*.cpp)
-add_library(wmdos_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
-target_include_directories(wmdos_objects PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(wmdos_objects PRIVATE ${WM_DOS_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:${WM_WARNINGS}>)
-
-set(WM_DOS_ELF ${PROJECT_BINARY_DIR}/wminstall-dos.elf)
-set(WM_DOS_IMAGE ${PROJECT_BINARY_DIR}/wminstall-dos.exe)
 set(WM_DOS_LD ${PROJECT_SOURCE_DIR}/src/dospc/dos.ld)
-add_custom_command(
-  OUTPUT ${WM_DOS_IMAGE}
-  COMMAND ${CMAKE_LINKER} -m elf_i386 -T ${WM_DOS_LD} --defsym=STACK_SIZE=${WM_DOS_STACK}
-          --gc-sections -Map=${PROJECT_BINARY_DIR}/wminstall-dos.map -o ${WM_DOS_ELF}
-          $<TARGET_OBJECTS:wmdos_objects>
-  COMMAND ${CMAKE_OBJCOPY} -O binary ${WM_DOS_ELF} ${WM_DOS_IMAGE}
-  DEPENDS wmdos_objects $<TARGET_OBJECTS:wmdos_objects> ${WM_DOS_LD}
-  COMMAND_EXPAND_LISTS
-  COMMENT "Linking the DOS installer image wminstall-dos.exe")
-add_custom_target(wminstall_dos ALL DEPENDS ${WM_DOS_IMAGE})
+
+# build/NAME.exe (with NAME.elf and NAME.map beside it) from the core and the
+# DOS PC compiled with the extra definitions; the target is NAME with dashes
+# made underscores.
+function(wm_dos_image name)
+  string(REPLACE "-" "_" target ${name})
+  add_library(${target}_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
+  target_include_directories(${target}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target}_objects PRIVATE ${WM_DOS_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:${WM_WARNINGS}>)
+  target_compile_definitions(${target}_objects PRIVATE ${ARGN})
+  set(elf ${PROJECT_BINARY_DIR}/${name}.elf)
+  set(image ${PROJECT_BINARY_DIR}/${name}.exe)
+  add_custom_command(
+    OUTPUT ${image}
+    COMMAND ${CMAKE_LINKER} -m elf_i386 -T ${WM_DOS_LD} --defsym=STACK_SIZE=${WM_DOS_STACK}
+            --gc-sections -Map=${PROJECT_BINARY_DIR}/${name}.map -o ${elf} $<TARGET_OBJECTS:${target}_objects>
+    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${image}
+    DEPENDS ${target}_objects $<TARGET_OBJECTS:${target}_objects> ${WM_DOS_LD}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking the DOS installer image ${name}.exe")
+  add_custom_target(${target} ALL DEPENDS ${image})
+endfunction()
+
+wm_dos_image(wminstall-dos)
+set(WM_DOS_IMAGE ${PROJECT_BINARY_DIR}/wminstall-dos.exe)
+# The same program with the byte-at-a-time reference sums in its integrity
+# test, for the benchmark to measure the fast kernel against on DOS.
+wm_dos_image(wminstall-dos-ref WM_REFERENCE_SUMS)
 
 # The DOS release of the demo files, as a release maintainer makes one:
 #   build/dos-release/WM3000A3.EXE   the DOS installer with the eighteen files

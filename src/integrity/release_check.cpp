@@ -20,6 +20,18 @@ Text RecordField(const uint8_t* record, int position, int digits) {
     return field;
 }
 
+// The four sums' step over one block. The byte-at-a-time reference replaces
+// the fast kernel only in the benchmark's DOS variant, which measures one
+// against the other on the machine itself.
+void SumBlockOnce(uint16_t (&sums)[4], const uint8_t* block, uint16_t count) {
+#ifdef WM_REFERENCE_SUMS
+    for (int k = 0; k < 4; ++k)
+        sums[k] = BlockSum(sums[k], kSumParameters[k].skip, kSumParameters[k].mask, block, count);
+#else
+    BlockSums(sums, block, count);
+#endif
+}
+
 }  // namespace
 
 bool SumReleaseArchive(int16_t handle, int32_t summedLength, uint16_t (&sums)[4]) {
@@ -35,7 +47,7 @@ bool SumReleaseArchive(int16_t handle, int32_t summedLength, uint16_t (&sums)[4]
         // the sums could never be right, and looping on would never end.
         if (count != request) return false;
         // The four sums in one pass; BlockSum stays the reference it must match.
-        BlockSums(sums, SumBlock, count);
+        SumBlockOnce(sums, SumBlock, count);
         remaining -= count;
         PaintProgressBar(total, remaining);
     }
