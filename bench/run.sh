@@ -168,6 +168,10 @@ if end=$("$wmbench" image-end "$installer" 2>/dev/null); then
 else
   row "Footprint" "installer image (wminstall)" "$image bytes" "$(na "no ELF header")" ""
 fi
+# ---- 5. The DOS program in DOSBox, in emulated time ------------------------------
+note "the DOS image in DOSBox"
+while IFS= read -r line; do table+=("$line"); done < <("$here/bench/dos.sh" "$build" "$work")
+
 # The DOS image: its size from the file, its data segment (data, .bss and
 # the stack) from SP in the MZ header, which stands at the segment's top.
 dos_image=$build/wminstall-dos.exe
