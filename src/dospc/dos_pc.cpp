@@ -74,8 +74,19 @@ struct [[gnu::packed]] ExecBlock {
 };
 static_assert(sizeof(ExecBlock) == 14);
 
-// The disk transfer area of 4Eh/4Fh, as DOS fills it.
+// The disk transfer area of 4Eh/4Fh, as DOS fills it: 43 bytes, the first
+// 21 DOS's own, carried on to the next search through FindData::reserved.
 enum : uint8_t { kDtaAttr = 21, kDtaTime = 22, kDtaDate = 24, kDtaSize = 26, kDtaName = 30 };
+
+void FoundFromDta(const uint8_t (&dta)[43], FindData& found) {
+    CopyBytes(found.reserved, dta, sizeof found.reserved);
+    found.attr = dta[kDtaAttr];
+    found.time = GetLe16(dta + kDtaTime);
+    found.date = GetLe16(dta + kDtaDate);
+    found.size = GetLe32(dta + kDtaSize);
+    CopyBytes(found.name, dta + kDtaName, sizeof found.name);
+    found.name[sizeof found.name - 1] = 0;
+}
 
 }  // namespace
 
@@ -310,41 +321,31 @@ int16_t DosPc::DosExec(const char* program, const char* tail) {
     return (result & 0x10000) != 0 ? int16_t(-int16_t(result & 0xFFFF)) : int16_t(0);
 }
 
-int16_t DosPc::DosFindFirst(const char* pattern, uint8_t attr, FindData& found) {
+void DosPc::UseOwnDta() {
     Regs r = Call(0x1A00);
     r.dx = Near(dta_);
     Int21(r);
-    r = Call(0x4E00);
+}
+
+int16_t DosPc::DosFindFirst(const char* pattern, uint8_t attr, FindData& found) {
+    UseOwnDta();
+    Regs r = Call(0x4E00);
     r.cx = attr;
     r.dx = Near(pattern);
     Int21(r);
     if (r.Carry()) return Outcome(r);
-    CopyBytes(found.reserved, dta_, sizeof found.reserved);
-    found.attr = dta_[kDtaAttr];
-    found.time = GetLe16(dta_ + kDtaTime);
-    found.date = GetLe16(dta_ + kDtaDate);
-    found.size = GetLe32(dta_ + kDtaSize);
-    CopyBytes(found.name, dta_ + kDtaName, sizeof found.name);
-    found.name[sizeof found.name - 1] = 0;
+    FoundFromDta(dta_, found);
     return 0;
 }
 
 int16_t DosPc::DosFindNext(FindData& found) {
     // The search goes on from the state DOS left in the reserved bytes.
     CopyBytes(dta_, found.reserved, sizeof found.reserved);
-    Regs r = Call(0x1A00);
-    r.dx = Near(dta_);
-    Int21(r);
-    r = Call(0x4F00);
+    UseOwnDta();
+    Regs r = Call(0x4F00);
     Int21(r);
     if (r.Carry()) return Outcome(r);
-    CopyBytes(found.reserved, dta_, sizeof found.reserved);
-    found.attr = dta_[kDtaAttr];
-    found.time = GetLe16(dta_ + kDtaTime);
-    found.date = GetLe16(dta_ + kDtaDate);
-    found.size = GetLe32(dta_ + kDtaSize);
-    CopyBytes(found.name, dta_ + kDtaName, sizeof found.name);
-    found.name[sizeof found.name - 1] = 0;
+    FoundFromDta(dta_, found);
     return 0;
 }
 

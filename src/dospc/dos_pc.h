@@ -78,6 +78,9 @@ private:
     void Int10(Regs& r);
     void Int11(Regs& r);
     void Int16(Regs& r);
+    // 1Ah: the disk transfer area is dta_, which a child program may have
+    // moved, so every search sets it again.
+    void UseOwnDta();
 
     bool scripted_ = false;   // keys from standard input, not the BIOS
     uint32_t services_ = 0;   // services asked for so far
