@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
@@ -153,6 +154,7 @@ int NumberedDrive(uint8_t drive) {
 void HostPc::StartDos(int argc, char** argv) {
     CloseAllFiles();
     ResetSearches();
+    ForgetBackupNote();
     StartDrives();
     BuildCommandTail(argc, argv);
     FindProgramPath(argc > 0 ? argv[0] : nullptr);
@@ -236,6 +238,9 @@ int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
     if (fd < 0) return error;
     // As on DOS the new handle may write although the file is read-only.
     if (r.exists && readOnly) fchmod(fd, r.st.st_mode & 07555);
+    const size_t folder = r.nameAt > 1 ? r.nameAt - 1 : 1;
+    memcpy(gDrives.createdIn, r.host, folder);
+    gDrives.createdIn[folder] = 0;
     return Adopt(handle, fd);
 }
 

@@ -58,9 +58,12 @@ std::string Read(const fs::path& path) {
 }
 
 // Entry k's content: a text line and every byte value, so nothing of the
-// unscrambling can go unnoticed.
+// unscrambling can go unnoticed. WM.EXE is a host program standing in for
+// the product: it says where it was started, and its shell stops reading
+// before the bytes.
 std::string EntryContent(int k) {
-    std::string s = "Wendmoor 3000 release file " + std::to_string(k) + " (" + EntryNames[k - 1] + ")\r\n";
+    std::string s = k == 1 ? "#!/bin/sh\necho \"Wendmoor 3000 started in $(pwd)\"\nexit 0\n" : "";
+    s += "Wendmoor 3000 release file " + std::to_string(k) + " (" + EntryNames[k - 1] + ")\r\n";
     for (int i = 0; i < 256 + 7 * k; ++i) s += char((i * 31 + k) & 0xFF);
     return s;
 }
@@ -91,8 +94,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " stamp " + Quoted((disk / "WM3000A3.ZIP").string())));
     }
 
-    std::unique_ptr<PtySession> Start() {
+    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80) {
         PtyOptions o;
+        o.rows = rows;
+        o.cols = cols;
         o.program = (disk / "WM3000A3.EXE").string();
         o.cwd = disk.string();
         o.env["WM_DRIVE_D"] = root;
@@ -153,6 +158,18 @@ protected:
         EXPECT_EQ(s.Cell(17, 10).cp437, 192);  // the progress box above stays
     }
 
+    // The start command as offered: what pressing Enter on it does, run by a
+    // shell in the folder the installer was started from.
+    void ExpectStartCommandStartsTheProduct(const std::string& line) {
+        const std::string lead = "To start Wendmoor: ";
+        EXPECT_EQ(line, lead + "cd " + Quoted(target.string()) + " && './WM.EXE'");
+        int status = -1;
+        const std::string out =
+            Output("cd " + Quoted(disk.string()) + " && /bin/sh -c " + Quoted(line.substr(lead.size())), &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "Wendmoor 3000 started in " + target.string() + "\n");
+    }
+
     std::string root;
     fs::path disk, target;
 };
@@ -171,7 +188,7 @@ TEST_F(EndToEnd, NewInstallationWithThePassingIntegrityTest) {
     EXPECT_NE(s->RowText(5).find("The software is being installed."), std::string::npos);
     for (int r : {20, 21, 23, 24}) EXPECT_EQ(s->RowText(r), "") << r;
     // The start command, offered on row 22 where the cursor was left.
-    EXPECT_EQ(s->RowText(22), "To start Wendmoor: cd " + Quoted(target.string()) + " && WM");
+    ExpectStartCommandStartsTheProduct(s->RowText(22));
 }
 
 TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
@@ -214,7 +231,9 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_EQ(s->Cell(21, 36).fgIndex, TermColour(14));
     EXPECT_EQ(s->Cell(21, 37).fgIndex, TermColour(14));
     EXPECT_EQ(s->Cell(21, 38).fgIndex, TermColour(15));
-    EXPECT_EQ(s->CursorRow(), 22);
+    // The command the message names, offered where the cursor was left.
+    ExpectStartCommandStartsTheProduct(s->RowText(22));
+    EXPECT_EQ(s->CursorRow(), 23);
     EXPECT_EQ(s->CursorCol(), 0);
     EXPECT_TRUE(s->CursorVisible());
 }
@@ -231,7 +250,9 @@ TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     ExpectReleaseFiles();
-    EXPECT_NE(out.find("To start Wendmoor: cd " + Quoted(target.string()) + " && WM"), std::string::npos) << out;
+    const size_t offer = out.find("To start Wendmoor: ");
+    ASSERT_NE(offer, std::string::npos) << out;
+    ExpectStartCommandStartsTheProduct(out.substr(offer, out.find('\n', offer) - offer));
 
     // The script ends before the terms are agreed to: a clear line, code 200.
     Write(fs::path(root) / "short.txt", " agr");
