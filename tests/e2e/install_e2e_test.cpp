@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <cstdio>
 #include <ctime>
@@ -111,6 +113,17 @@ protected:
             s.Type(std::string_view(&c, 1));
             s.Pump(5);
         }
+    }
+
+    // Title, terms, the integrity test skipped: the installation directory's field.
+    static void TypeUpToInstallDirField(PtySession& s) {
+        ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")) << s.ScreenText();
+        TypeKeys(s, " ");
+        ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s.ScreenText();
+        TypeKeys(s, "agree\r");
+        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s.ScreenText();
+        s.Type(keys::kEscNow);
+        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY TO INSTALL WENDMOOR", 20000)) << s.ScreenText();
     }
 
     // Title, terms, and either the integrity test (F10) or a skip (Esc).
@@ -310,6 +323,134 @@ TEST_F(EndToEnd, SettingsOfTheStartingFolderAreRead) {
     EXPECT_EQ(field, "D:\\ELSEWHERE" + std::string(56 - 12, ' '));
     s->Kill(SIGTERM);
     s->WaitExit(5000);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ctrl+C at each prompt: the terminal restored, a line saying so below the
+// screen, the end by SIGINT (130 in a shell), nothing half-written anywhere:
+// the start folder as it was (with the settings a failed F10 saved, whole),
+// nothing in the installation folder.
+TEST_F(EndToEnd, CtrlCAtEachPromptLeavesSafely) {
+    struct Prompt {
+        const char* what;
+        std::function<void(PtySession&)> reach;
+        bool settingsSaved;
+    };
+    const Prompt prompts[] = {
+        {"title", [](PtySession& s) { ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")); },
+         false},
+        {"terms",
+         [](PtySession& s) {
+             ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure"));
+             TypeKeys(s, " ");
+             ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT"));
+             TypeKeys(s, "agr");
+         },
+         false},
+        {"release archive",
+         [](PtySession& s) {
+             ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure"));
+             TypeKeys(s, " ");
+             ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT"));
+             TypeKeys(s, "agree\r");
+             ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE"));
+         },
+         false},
+        {"installation directory",
+         [](PtySession& s) {
+             ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDirField(s));
+             TypeKeys(s, "D:\\W");
+         },
+         false},
+        {"installation directory after an error",
+         [](PtySession& s) {
+             ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDirField(s));
+             TypeKeys(s, "D:\\DISK\\WM3000A3.ZIP\\X");
+             s.Type(keys::kF10);
+             ASSERT_TRUE(s.WaitForText("cannot be created"));
+         },
+         true},
+    };
+    for (const Prompt& p : prompts) {
+        fs::remove(disk / "WENDMOR.INS");
+        auto s = Start();
+        ASSERT_TRUE(s->Started()) << s->Error();
+        ASSERT_NO_FATAL_FAILURE(p.reach(*s)) << p.what << "\n" << s->ScreenText();
+        ASSERT_TRUE(s->WaitQuiet()) << p.what;
+        s->Type("\x03");
+        const auto end = s->WaitExit();
+        ASSERT_TRUE(end.exited) << p.what;
+        EXPECT_EQ(end.signal, SIGINT) << p.what;
+        EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart())) << p.what;
+        EXPECT_TRUE(s->CursorVisible()) << p.what;
+        // The line on the screen's last row; the line end scrolled it up one.
+        EXPECT_EQ(s->RowText(23), "Installation interrupted.") << p.what;
+        EXPECT_EQ(s->CursorRow(), 24) << p.what;
+        EXPECT_EQ(s->CursorCol(), 0) << p.what;
+        std::vector<std::string> want = {"WM3000A3.EXE", "WM3000A3.ZIP"};
+        if (p.settingsSaved) want.insert(want.begin(), "WENDMOR.INS");
+        EXPECT_EQ(Names(disk), want) << p.what;
+        if (p.settingsSaved) {
+            EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\nD:\\DISK\\WM3000A3.ZIP\\X\r\n");
+        }
+        EXPECT_FALSE(fs::exists(target)) << p.what;
+    }
+}
+
+// At 60 x 20 the terminal is asked to grow; until it has, only the enlarge
+// message shows and a typed key waits: no screen acts on it unseen. Grown
+// (the test does what an emulator would), the title is drawn first, then
+// the held key takes the installer on; at the end the size is put back.
+TEST_F(EndToEnd, ATerminalTooSmallRunsNoScreenUntilResized) {
+    auto s = Start(20, 60);
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_TRUE(s->WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s->ScreenText();
+    EXPECT_EQ(s->RowText(1), "It is 60 x 20: make the window larger or its font");
+    const size_t request = s->Received().find("\x1b[8;25;80t");
+    ASSERT_NE(request, std::string::npos) << "the grow request";
+    TypeKeys(*s, " ");
+    s->Pump(500);
+    EXPECT_EQ(s->RowText(0), "Please enlarge the terminal to 80 x 25");
+    EXPECT_EQ(s->Received().find("Press any key"), std::string::npos) << "a screen was drawn unseen";
+    EXPECT_EQ(s->Received().find("SOFTWARE LICENSE"), std::string::npos) << "the key was acted on unseen";
+    s->Resize(25, 80);
+    ASSERT_TRUE(s->WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s->ScreenText();
+    const std::string& sent = s->Received();
+    EXPECT_LT(sent.find("Press any key"), sent.find("SOFTWARE LICENSE")) << "the title was seen first";
+    s->Type(keys::kEscNow);
+    const auto end = s->WaitExit();
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    const std::string putBack = "\x1b[8;20;60t";
+    EXPECT_EQ(s->Received().substr(s->Received().size() - putBack.size()), putBack);
+}
+
+// A signal at the title screen, which fills all 25 rows: the cursor ends
+// below them, on an empty row, where the shell's prompt goes.
+TEST_F(EndToEnd, AfterASignalTheCursorStandsBelowTheScreen) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        auto s = Start(30, 80);
+        ASSERT_TRUE(s->Started()) << s->Error();
+        ASSERT_TRUE(s->WaitForText("Press any key to begin installation procedure")) << sig;
+        ASSERT_TRUE(s->WaitQuiet());
+        const std::string lastRow = s->RowText(24);
+        s->Kill(sig);
+        const auto end = s->WaitExit();
+        ASSERT_TRUE(end.exited) << sig;
+        EXPECT_EQ(end.signal, sig);
+        EXPECT_EQ(s->CursorRow(), 25) << sig;
+        EXPECT_EQ(s->CursorCol(), 0) << sig;
+        EXPECT_EQ(s->RowText(25), "") << sig;
+        EXPECT_EQ(s->RowText(24), sig == SIGINT ? "Installation interrupted." : lastRow) << sig;
+        EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart())) << sig;
+    }
 }
 
 }  // namespace
