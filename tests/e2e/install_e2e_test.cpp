@@ -115,27 +115,32 @@ protected:
         }
     }
 
-    // Title, terms, the integrity test skipped: the installation directory's field.
-    static void TypeUpToInstallDirField(PtySession& s) {
+    // The screens one after the other: the title, on to the terms, to the
+    // release archive's screen, and with the integrity test (F10) or without
+    // it (Esc) to the installation directory's field.
+    static void ReachTitle(PtySession& s) {
         ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")) << s.ScreenText();
-        TypeKeys(s, " ");
-        ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s.ScreenText();
-        TypeKeys(s, "agree\r");
-        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s.ScreenText();
-        s.Type(keys::kEscNow);
-        ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY TO INSTALL WENDMOOR", 20000)) << s.ScreenText();
     }
-
-    // Title, terms, and either the integrity test (F10) or a skip (Esc).
-    static void TypeUpToInstallDir(PtySession& s, bool test) {
-        ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")) << s.ScreenText();
+    static void ReachTerms(PtySession& s) {
+        ASSERT_NO_FATAL_FAILURE(ReachTitle(s));
         TypeKeys(s, " ");
         ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s.ScreenText();
+    }
+    static void ReachReleaseArchive(PtySession& s) {
+        ASSERT_NO_FATAL_FAILURE(ReachTerms(s));
         TypeKeys(s, "agree\r");
         ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s.ScreenText();
+    }
+    static void ReachInstallDir(PtySession& s, bool test) {
+        ASSERT_NO_FATAL_FAILURE(ReachReleaseArchive(s));
         s.Type(test ? keys::kF10 : keys::kEsc);  // a lone Esc: the pause is the wait below
         ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY TO INSTALL WENDMOOR", 20000)) << s.ScreenText();
         EXPECT_EQ(s.ScreenText().find("WARNING!"), std::string::npos);
+    }
+
+    // Up to the installation directory, then D:\WM and F10.
+    static void TypeUpToInstallDir(PtySession& s, bool test) {
+        ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, test));
         TypeKeys(s, "D:\\WM");
         s.Type(keys::kF10);
     }
@@ -344,34 +349,23 @@ TEST_F(EndToEnd, CtrlCAtEachPromptLeavesSafely) {
         bool settingsSaved;
     };
     const Prompt prompts[] = {
-        {"title", [](PtySession& s) { ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")); },
-         false},
+        {"title", ReachTitle, false},
         {"terms",
          [](PtySession& s) {
-             ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure"));
-             TypeKeys(s, " ");
-             ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT"));
+             ASSERT_NO_FATAL_FAILURE(ReachTerms(s));
              TypeKeys(s, "agr");
          },
          false},
-        {"release archive",
-         [](PtySession& s) {
-             ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure"));
-             TypeKeys(s, " ");
-             ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT"));
-             TypeKeys(s, "agree\r");
-             ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE"));
-         },
-         false},
+        {"release archive", ReachReleaseArchive, false},
         {"installation directory",
          [](PtySession& s) {
-             ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDirField(s));
+             ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, false));
              TypeKeys(s, "D:\\W");
          },
          false},
         {"installation directory after an error",
          [](PtySession& s) {
-             ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDirField(s));
+             ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, false));
              TypeKeys(s, "D:\\DISK\\WM3000A3.ZIP\\X");
              s.Type(keys::kF10);
              ASSERT_TRUE(s.WaitForText("cannot be created"));

@@ -340,11 +340,17 @@ TEST(TerminalConsole, LinesBeforeAnyScreenAppearAtTheTerminalsCursor) {
     EXPECT_TRUE(SameModes(s.Modes(), s.ModesAtStart()));
 }
 
-TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
-    PtyOptions o = Probe({"console"});
+// The probe with no terminal at all: no input, its output into files.
+PtyOptions ProbeWithoutTerminal(std::vector<std::string> args) {
+    PtyOptions o = Probe(std::move(args));
     o.stdinFile = "/dev/null";
     o.stdoutFile = o.cwd + "/stdout";
     o.stderrFile = o.cwd + "/stderr";
+    return o;
+}
+
+TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
+    const PtyOptions o = ProbeWithoutTerminal({"console"});
     PtySession s(o);
     EXPECT_EQ(s.WaitExit().code, 200);
     EXPECT_EQ(s.Received(), "");  // the terminal is left alone
@@ -356,10 +362,7 @@ TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
 // ends, the bar (painted in attribute only) shown as full blocks, then the
 // closing line.
 TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
-    PtyOptions o = Probe({"bar"});
-    o.stdinFile = "/dev/null";
-    o.stdoutFile = o.cwd + "/stdout";
-    o.stderrFile = o.cwd + "/stderr";
+    const PtyOptions o = ProbeWithoutTerminal({"bar"});
     PtySession s(o);
     EXPECT_EQ(s.WaitExit(20000).code, 200);
     EXPECT_EQ(s.Received(), "");
