@@ -5,21 +5,21 @@
 // current directory. A COMSPEC of the environment is run with the tail's
 // words as its arguments. Every child starts in the host folder of the
 // current DOS directory with standard input, output and error on /dev/null
-// (the screen is in use), and the PC waits for it; its exit code is not
-// looked at, and failures are silent DOS errors, as the installer wants.
+// (the screen is in use), in a process group of its own, and the PC waits
+// for it; failures are silent DOS errors, as the installer wants, and only
+// zip's exit status is kept, for a line after the end saying why no backup
+// was made.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "hostpc/host_dos_exec.h"
-
-#include <stdio.h>
-
 #include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
