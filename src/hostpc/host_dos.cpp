@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
@@ -125,6 +126,24 @@ bool IsProgramName(const char* name) {
     return dot != nullptr && (FoldEqual(dot, ".EXE") || FoldEqual(dot, ".COM"));
 }
 
+// A file reached through a symbolic link is never written to: a link named
+// like a release file in a folder others may write to would otherwise send
+// the installer's writes wherever it points (a real risk when run as root).
+// Only the last component counts; folders on the way may well be links.
+// Reading through a link stays allowed.
+bool IsLink(const Resolved& r) {
+    struct stat st;
+    return lstat(r.host, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens for writing without following a link, so a link put there after the
+// check above is refused as well.
+int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t& error) {
+    int fd = open(r.host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) error = errno == ELOOP ? int16_t(-kErrAccessDenied) : DosFailure(errno, want);
+    return fd;
+}
+
 // A drive by its DOS number (0 = default, 1 = A:), or -1.
 int NumberedDrive(uint8_t drive) {
     return wm::NumberedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
@@ -135,6 +154,7 @@ int NumberedDrive(uint8_t drive) {
 void HostPc::StartDos(int argc, char** argv) {
     CloseAllFiles();
     ResetSearches();
+    ForgetBackupNote();
     StartDrives();
     BuildCommandTail(argc, argv);
     FindProgramPath(argc > 0 ? argv[0] : nullptr);
@@ -209,14 +229,18 @@ int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
     if (handle < 0) return handle;
     Resolved r;
     if (int16_t e = Resolve(path, Want::kNew, r)) return e;
-    if (r.exists && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
+    if (IsLink(r) || (r.exists && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st)))) return -kErrAccessDenied;
     const bool readOnly = (attr & kAttrReadOnly) != 0;
     mode_t mode = IsProgramName(r.Name()) ? 0777 : 0666;
     if (readOnly) mode &= 0555;
-    int fd = open(r.host, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0) return DosFailure(errno, Want::kNew);
+    int16_t error = 0;
+    int fd = OpenForWriting(r, O_RDWR | O_CREAT | O_TRUNC, mode, Want::kNew, error);
+    if (fd < 0) return error;
     // As on DOS the new handle may write although the file is read-only.
     if (r.exists && readOnly) fchmod(fd, r.st.st_mode & 07555);
+    const size_t folder = r.nameAt > 1 ? r.nameAt - 1 : 1;
+    memcpy(gDrives.createdIn, r.host, folder);
+    gDrives.createdIn[folder] = 0;
     return Adopt(handle, fd);
 }
 
@@ -229,11 +253,13 @@ int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
     if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
     if (!r.exists) return -kErrFileNotFound;
     if (!S_ISREG(r.st.st_mode)) return -kErrAccessDenied;
-    if (access != kOpenRead && ReadOnly(r.st)) return -kErrAccessDenied;
+    if (access != kOpenRead && (ReadOnly(r.st) || IsLink(r))) return -kErrAccessDenied;
     // The sharing bits have no host counterpart: POSIX locks are advisory.
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd = open(r.host, kFlags[access] | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return DosFailure(errno, Want::kExisting);
+    int16_t error = 0;
+    int fd = access == kOpenRead ? open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY)
+                                 : OpenForWriting(r, kFlags[access], 0, Want::kExisting, error);
+    if (fd < 0) return access == kOpenRead ? DosFailure(errno, Want::kExisting) : error;
     return Adopt(handle, fd);
 }
 
@@ -265,6 +291,7 @@ int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
     if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
     if ((attr & ~kSettable) != 0) return -kErrAccessDenied;
     if (S_ISDIR(r.st.st_mode)) return 0;
+    if (IsLink(r)) return -kErrAccessDenied;  // chmod would change the file it points to
     mode_t mode = r.st.st_mode & 07777;
     mode = (attr & kAttrReadOnly) != 0 ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
     if (mode != (r.st.st_mode & 07777) && chmod(r.host, mode) != 0) return DosFailure(errno, Want::kExisting);

@@ -5,17 +5,21 @@
 // current directory. A COMSPEC of the environment is run with the tail's
 // words as its arguments. Every child starts in the host folder of the
 // current DOS directory with standard input, output and error on /dev/null
-// (the screen is in use), and the PC waits for it; its exit code is not
-// looked at, and failures are silent DOS errors, as the installer wants.
+// (the screen is in use), in a process group of its own, and the PC waits
+// for it; failures are silent DOS errors, as the installer wants, and only
+// zip's exit status is kept, for a line after the end saying why no backup
+// was made.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "hostpc/host_dos_convert.h"
+#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
@@ -50,22 +54,12 @@ void SplitWords(const char* tail, Words& w) {
     }
 }
 
-// What the host can execute: an executable ELF image or script. A DOS
-// program (an MZ image) is not run, even where the system could hand it on.
-bool Runnable(const Resolved& r) {
-    if (!r.exists || !S_ISREG(r.st.st_mode) || access(r.host, X_OK) != 0) return false;
-    int fd = open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    char head[4] = {};
-    ssize_t n = read(fd, head, sizeof head);
-    close(fd);
-    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && memcmp(head, "\x7f" "ELF", 4) == 0);
-}
+char gBackupNote[128];
 
-// Runs file with argv (nullptr-terminated) and waits for it. The process
-// moves into the current DOS directory for the start only: nothing else in
-// the PC depends on its working directory.
-int16_t Spawn(HostPc& pc, const char* file, char* const argv[]) {
+// Runs file with argv (nullptr-terminated) and waits for it; its wait status
+// into *status. The process moves into the current DOS directory for the
+// start only: nothing else in the PC depends on its working directory.
+int16_t Spawn(HostPc& pc, const char* file, char* const argv[], int* status = nullptr) {
     char folder[kHostPathMax];
     if (!DriveCwdHost(gDrives.current, folder)) return -kErrPathNotFound;
     posix_spawn_file_actions_t actions;
@@ -80,7 +74,10 @@ int16_t Spawn(HostPc& pc, const char* file, char* const argv[]) {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own: Ctrl+C, which the installer holds while it
+    // works, must not cut the export or the backup short.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     int err = ENOENT;
     pid_t child = -1;
     if (chdir(folder) == 0) {
@@ -93,8 +90,10 @@ int16_t Spawn(HostPc& pc, const char* file, char* const argv[]) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return DosFailure(err, Want::kExisting);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    int waited = 0;
+    while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
     }
+    if (status != nullptr) *status = waited;
     return 0;
 }
 
@@ -102,7 +101,8 @@ int16_t Spawn(HostPc& pc, const char* file, char* const argv[]) {
 // the host can execute it.
 int16_t RunResolved(HostPc& pc, Resolved& r, char** args, int argCount) {
     if (!r.exists || !S_ISREG(r.st.st_mode)) return -kErrFileNotFound;
-    if (!Runnable(r)) return -kErrAccessDenied;
+    // A DOS program is not run, even where the system could hand it on.
+    if (KindOf(r) != ProgramKind::kHost) return -kErrAccessDenied;
     char* argv[kMaxWords + 2];
     argv[0] = r.host;
     for (int k = 0; k < argCount; ++k) argv[1 + k] = args[k];
@@ -110,34 +110,27 @@ int16_t RunResolved(HostPc& pc, Resolved& r, char** args, int argCount) {
     return Spawn(pc, r.host, argv);
 }
 
-// The product's program: PROGRAM as a DOS path from the current directory,
-// never searched for elsewhere; a name without extension is tried as .COM,
-// then .EXE, as COMMAND.COM does (WM is WM.EXE).
+// The product's program, found as COMMAND.COM finds it.
 int16_t RunProgram(HostPc& pc, const char* program, char** args, int argCount) {
-    static const char* const kExtensions[] = {".COM", ".EXE"};
-    const char* name = program;
-    for (const char* p = program; *p != 0; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    if (strlen(program) > kDosPathMax) return -kErrPathNotFound;
+    Resolved r;
+    if (!FindCommandFile(program, r)) return -kErrFileNotFound;
+    return RunResolved(pc, r, args, argCount);
+}
+
+void SetBackupNote(const char* why, int number = -1) {
+    if (number < 0) {
+        snprintf(gBackupNote, sizeof gBackupNote, "No configuration backup was made: %s.", why);
+    } else {
+        snprintf(gBackupNote, sizeof gBackupNote, "No configuration backup was made: %s %d.", why, number);
     }
-    const size_t n = strlen(program);
-    if (n > kDosPathMax) return -kErrPathNotFound;
-    const bool hasExtension = strchr(name, '.') != nullptr;
-    for (int i = 0; i < (hasExtension ? 1 : 2); ++i) {
-        char dosPath[kDosPathMax + 5];
-        memcpy(dosPath, program, n + 1);
-        if (!hasExtension) memcpy(dosPath + n, kExtensions[i], 5);
-        Resolved r;
-        if (Resolve(dosPath, Want::kExisting, r) == 0 && r.exists && S_ISREG(r.st.st_mode)) {
-            return RunResolved(pc, r, args, argCount);
-        }
-    }
-    return -kErrFileNotFound;
 }
 
 // PKZIP ARCHIVE PATTERNS...: the files the patterns match by the DOS rules
 // (in the current directory or the folder a pattern names) go to zip, which
 // stores them without paths, as PKZIP does by default. When nothing
-// matches, there is nothing to run.
+// matches, there is nothing to run. When no archive comes of it, the reason
+// is kept for a line after the end: the screen has no room for it.
 constexpr int kMaxZipFiles = 512;
 char gZipNames[64 * 1024];
 
@@ -146,8 +139,12 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     for (int i = 0; i < argCount; ++i) {
         if (args[i][0] == '-' || args[i][0] == '@') return -kErrInvalidFunction;  // options are not carried out
     }
+    gBackupNote[0] = 0;
     char zip[kHostPathMax];
-    if (!FindOnPath("zip", zip)) return -kErrFileNotFound;
+    if (!FindOnPath("zip", zip)) {
+        SetBackupNote("zip is not on PATH");
+        return -kErrFileNotFound;
+    }
     Resolved archive;
     if (int16_t e = Resolve(args[0], Want::kNew, archive)) return e;
     static char quiet[] = "-q", junkPaths[] = "-j";
@@ -170,9 +167,21 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
             used += len + 1;
         }
     }
-    if (argc == 4) return 0;
+    if (argc == 4) {
+        SetBackupNote("no file to back up");
+        return 0;
+    }
     argv[argc] = nullptr;
-    return Spawn(pc, zip, argv);
+    int status = 0;
+    const int16_t result = Spawn(pc, zip, argv, &status);
+    if (result != 0) {
+        SetBackupNote("zip could not be started");
+    } else if (WIFSIGNALED(status)) {
+        SetBackupNote("zip was ended by signal", WTERMSIG(status));
+    } else if (WEXITSTATUS(status) != 0) {
+        SetBackupNote("zip ended with exit status", WEXITSTATUS(status));
+    }
+    return result;
 }
 
 // "/c PROGRAM ARGS >NUL". Standard output goes to /dev/null for every child,
@@ -192,6 +201,39 @@ int16_t CarryOut(HostPc& pc, Words& w) {
 }
 
 }  // namespace
+
+bool FindCommandFile(const char* program, Resolved& r) {
+    static const char* const kExtensions[] = {".COM", ".EXE"};
+    const char* name = program;
+    for (const char* p = program; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    }
+    const size_t n = strlen(program);
+    if (n > kDosPathMax) return false;
+    const bool hasExtension = strchr(name, '.') != nullptr;
+    for (int i = 0; i < (hasExtension ? 1 : 2); ++i) {
+        char dosPath[kDosPathMax + 5];
+        memcpy(dosPath, program, n + 1);
+        if (!hasExtension) memcpy(dosPath + n, kExtensions[i], 5);
+        if (Resolve(dosPath, Want::kExisting, r) == 0 && r.exists && S_ISREG(r.st.st_mode)) return true;
+    }
+    return false;
+}
+
+ProgramKind KindOf(const Resolved& r) {
+    if (!r.exists || !S_ISREG(r.st.st_mode)) return ProgramKind::kNone;
+    int fd = open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return ProgramKind::kNone;
+    char head[4] = {};
+    ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n >= 2 && (memcmp(head, "MZ", 2) == 0 || memcmp(head, "ZM", 2) == 0)) return ProgramKind::kDos;
+    const bool image = (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && memcmp(head, "\x7f" "ELF", 4) == 0);
+    return image && access(r.host, X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kNone;
+}
+
+const char* BackupNote() { return gBackupNote; }
+void ForgetBackupNote() { gBackupNote[0] = 0; }
 
 int16_t HostPc::DosExec(const char* program, const char* tail) {
     Words w;

@@ -28,6 +28,7 @@ struct DosDrives {
     Drive drive[kDriveCount];
     uint8_t current;
     char startDir[kHostPathMax];  // the process's working directory at start
+    char createdIn[kHostPathMax];  // the folder of the last file created, "" before any
 };
 extern DosDrives gDrives;
 

@@ -1,13 +1,21 @@
-// The keyboard buffer after exit. DOS keeps the current directory and the
+// After the end: what DOS's command interpreter would have done next, made
+// possible in the user's shell. DOS keeps the current directory and the
 // typed-ahead keys when a program ends, so its command interpreter reads
-// them next; a POSIX shell keeps neither. So the keys left in the BIOS ring
-// are offered to the user's shell instead: typed into the terminal's input
-// (TIOCSTI) where the system allows it, after a change into the program's
-// final directory when that is not where it started, and never with the
-// Enter that would run it: the user sees the command at the prompt and
-// decides. Where typed input is refused (Linux with dev.tty.legacy_tiocsti=0
-// and no CAP_SYS_ADMIN, or WM_TYPEAHEAD=print), the command is printed where
-// the prompt will appear, quoted so that it is safe to paste.
+// them next and starts the newly installed product; after an upgrade the
+// user types the product's command there. A POSIX shell keeps neither, and
+// the product's program is WM.EXE, on no PATH. So the host offers the shell
+// a command that starts the installed program when the user presses Enter:
+// the program itself when it is a host program, a DOS program through
+// dosbox on PATH, else a plain line saying what to run. Offered means typed
+// into the terminal's input (TIOCSTI) without the Enter, so the user sees it
+// at the prompt and decides; where typed input is refused (Linux with
+// dev.tty.legacy_tiocsti=0 and no CAP_SYS_ADMIN, or WM_TYPEAHEAD=print) it
+// is printed, safe to paste. Nothing is ever run for the user.
+//
+// What is offered: the keys left in the BIOS ring up to the first Enter; or,
+// when the ring is empty after a run that ended well and created files in
+// the folder it ends in (an upgrade: the screen names the command to type),
+// the product's command. Before it, the reason a backup could not be made.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,8 +23,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "hostpc/host_term_output.h"
 #include "pc/keyboard.h"
 
 namespace wm::host {
@@ -24,9 +34,12 @@ namespace wm::host {
 namespace {
 
 constexpr char kOfferLead[] = "To start Wendmoor: ";
-// "cd " + the folder quoted (each "'" becomes four characters) + " && " + keys.
-constexpr size_t kCommandMax = 4 * kHostPathMax + 32;
+// "cd", the folder and the program as shell words (a byte takes up to four
+// characters), the arguments, the words between.
+constexpr size_t kCommandMax = 8 * kHostPathMax + 128;
 char gCommand[kCommandMax];
+size_t gLength;
+const char* gStartCommand = nullptr;
 
 // The characters the ring still holds, up to the first Enter: printable
 // ASCII only (an extended key has none; control characters are dropped).
@@ -45,39 +58,98 @@ size_t RingText(const uint8_t* bda, char (&out)[17]) {
     return n;
 }
 
-bool Put(size_t& n, const char* s, size_t len) {
-    if (n + len >= kCommandMax) return false;
-    memcpy(gCommand + n, s, len);
-    n += len;
-    gCommand[n] = 0;
-    return true;
+void Put(const char* s, size_t len) {
+    if (gLength + len >= kCommandMax) len = kCommandMax - 1 - gLength;
+    memcpy(gCommand + gLength, s, len);
+    gLength += len;
+    gCommand[gLength] = 0;
+}
+void Put(const char* s) { Put(s, strlen(s)); }
+
+bool IsControl(uint8_t c) { return c < ' ' || c == 127; }
+
+// A word for a POSIX shell, whatever it holds: single-quoted; with a control
+// character (which must never be typed: a line end would run the command)
+// the word is made by printf from octal escapes instead.
+void PutWord(const char* text) {
+    bool control = false;
+    for (const char* p = text; *p != 0; ++p) control = control || IsControl(uint8_t(*p));
+    Put(control ? "\"$(printf '" : "'");
+    for (const char* p = text; *p != 0; ++p) {
+        const uint8_t c = uint8_t(*p);
+        if (c == '\'') {
+            Put("'\\''");
+        } else if (control && (c == '\\' || c == '%')) {
+            const char twice[] = {char(c), char(c)};
+            Put(c == '%' ? "%%" : twice, 2);
+        } else if (IsControl(c)) {
+            const char octal[] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))};
+            Put(octal, 4);
+        } else {
+            Put(p, 1);
+        }
+    }
+    Put(control ? "')\"" : "'");
 }
 
-// The command into gCommand; false when the folder holds a control
-// character, which must not be typed (a line end would run the command).
-// Printed, such a character shows as "?", so a pasted command fails at the
-// "cd" and runs nothing.
-bool BuildCommand(const char* folder, const char* keys) {
-    size_t n = 0;
-    bool typeable = true;
+// Text for a printed line: control characters shown as "?".
+void PutPlain(const char* text) {
+    for (const char* p = text; *p != 0; ++p) Put(IsControl(uint8_t(*p)) ? "?" : p, 1);
+}
+
+// The start command for the keys into gCommand: true when it is a command
+// to offer, false when it is a line to print instead.
+bool BuildStart(const char* keys, const char* folder, bool moved) {
+    gLength = 0;
     gCommand[0] = 0;
-    if (folder != nullptr) {
-        Put(n, "cd '", 4);
-        for (const char* p = folder; *p != 0; ++p) {
-            const uint8_t c = uint8_t(*p);
-            if (c == '\'') {
-                Put(n, "'\\''", 4);
-            } else if (c < ' ' || c == 127) {
-                typeable = false;
-                Put(n, "?", 1);
-            } else {
-                Put(n, p, 1);
-            }
+    char words[17];
+    memcpy(words, keys, strlen(keys) + 1);
+    char* args = strchr(words, ' ');
+    if (args != nullptr) *args++ = 0;
+    Resolved r;
+    const ProgramKind kind = FindCommandFile(words, r) ? KindOf(r) : ProgramKind::kNone;
+    char dosbox[kHostPathMax];
+    if (kind == ProgramKind::kHost) {
+        if (moved) {
+            Put("cd ");
+            PutWord(folder);
+            Put(" && ");
         }
-        Put(n, "' && ", 5);
+        // The program by its own spelling, from the folder it is run in.
+        const size_t at = strlen(folder);
+        const bool here = r.nameAt == at + 1 && strncmp(r.host, folder, at) == 0;
+        if (here) {
+            char local[kHostPathMax];
+            local[0] = '.';
+            memcpy(local + 1, r.host + at, strlen(r.host + at) + 1);
+            PutWord(local);
+        } else {
+            PutWord(r.host);
+        }
+        for (char* word = args != nullptr ? strtok(args, " ") : nullptr; word != nullptr; word = strtok(nullptr, " ")) {
+            Put(" ");
+            PutWord(word);
+        }
+        return true;
     }
-    Put(n, keys, strlen(keys));
-    return typeable;
+    if (kind == ProgramKind::kDos && FindOnPath("dosbox", dosbox)) {
+        // DOSBox makes the program's folder its drive C: and starts it there.
+        Put("dosbox ");
+        PutWord(r.host);
+        return true;
+    }
+    if (kind == ProgramKind::kDos) {
+        Put("Wendmoor is a DOS program: start ");
+        PutPlain(r.host);
+        Put(" on a DOS machine (there is no dosbox on PATH).");
+    } else {
+        Put("Wendmoor cannot be started here: ");
+        PutPlain(words);
+        Put(" in ");
+        PutPlain(folder);
+        Put(" is no program this system can run.");
+    }
+    return false;
 }
 
 bool WriteAll(int fd, const char* s, size_t n) {
@@ -88,6 +160,13 @@ bool WriteAll(int fd, const char* s, size_t n) {
         n -= size_t(done);
     }
     return true;
+}
+
+void WriteLine(int fd, const char* lead, const char* text) {
+    WriteAll(fd, lead, strlen(lead));
+    WriteAll(fd, text, strlen(text));
+    const char* end = LineEnd(fd);
+    WriteAll(fd, end, strlen(end));
 }
 
 bool TypeInto(int tty, const char* command) {
@@ -115,24 +194,26 @@ bool TypeInto(int tty, const char* command) {
 
 }  // namespace
 
-void HostPc::OfferTypeAhead() {
-    char keys[17];
-    if (RingText(bda_, keys) == 0) return;
+void HostPc::SetStartCommand(const char* command) { gStartCommand = command; }
+
+void HostPc::AfterExit(uint8_t code) {
+    // Without a terminal (keys from a pipe) the lines go to standard error.
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int out = tty >= 0 ? tty : STDERR_FILENO;
+    if (BackupNote()[0] != 0) WriteLine(out, "", BackupNote());
     char folder[kHostPathMax];
-    const bool moved = DriveCwdHost(gDrives.current, folder) && strcmp(folder, gDrives.startDir) != 0;
-    const bool typeable = BuildCommand(moved ? folder : nullptr, keys);
-    const char* mode = getenv("WM_TYPEAHEAD");
-    const bool mayType = typeable && !(mode != nullptr && strcmp(mode, "print") == 0);
-    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0 && mayType && TypeInto(tty, gCommand)) {
-        close(tty);
-        return;
+    char keys[17];
+    const bool haveFolder = DriveCwdHost(gDrives.current, folder);
+    const bool wroteHere = haveFolder && strcmp(gDrives.createdIn, folder) == 0;
+    if (RingText(bda_, keys) == 0 && code == 0 && wroteHere && gStartCommand != nullptr) {
+        memcpy(keys, gStartCommand, strlen(gStartCommand) + 1);
     }
-    // Without a terminal (keys from a pipe) the offer goes to standard error.
-    const int out = tty >= 0 ? tty : 2;
-    WriteAll(out, kOfferLead, sizeof kOfferLead - 1);
-    WriteAll(out, gCommand, strlen(gCommand));
-    WriteAll(out, "\r\n", 2);
+    if (keys[0] != 0 && haveFolder) {
+        const bool command = BuildStart(keys, folder, strcmp(folder, gDrives.startDir) != 0);
+        const char* mode = getenv("WM_TYPEAHEAD");
+        const bool mayType = command && tty >= 0 && !(mode != nullptr && strcmp(mode, "print") == 0);
+        if (!(mayType && TypeInto(tty, gCommand))) WriteLine(out, command ? kOfferLead : "", gCommand);
+    }
     if (tty >= 0) close(tty);
 }
 

@@ -6,7 +6,7 @@ namespace wm::host {
 
 void HostPc::DosExit(uint8_t code) {
     RestoreTerminal();
-    OfferTypeAhead();
+    AfterExit(code);
     _exit(code);
 }
 

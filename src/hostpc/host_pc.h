@@ -77,9 +77,13 @@ public:
     // Terminal side: final presentation, cursor left where the kit's cursor
     // stands, modes, colours and cursor restored. Safe to call twice.
     void RestoreTerminal();
-    // DOS side: after the terminal is restored, offers the keys left in the
-    // BIOS ring to the user's shell (see host_dos.cpp).
-    void OfferTypeAhead();
+    // DOS side: the command the product is started with, offered after a
+    // run that installed it and left no keys (see host_keys_to_shell.cpp).
+    void SetStartCommand(const char* command);
+    // DOS side: after the terminal is restored, the line saying why no
+    // backup was made, and the start command offered to the user's shell
+    // (see host_keys_to_shell.cpp).
+    void AfterExit(uint8_t code);
 
 private:
     uint8_t bda_[wm::kBdaSize] = {};

@@ -69,16 +69,47 @@ bool TooSmall(Display& d) {
 }
 
 int Clamp(int v, int top) { return v < 0 ? 0 : v > top ? top : v; }
+int AtLeast(int v, int least) { return v < least ? least : v; }
+
+void OutSizeRequest(OutBuf& o, int rows, int cols) {
+    OutStr(o, "\x1b[8;");
+    OutNum(o, unsigned(rows));
+    OutStr(o, ";");
+    OutNum(o, unsigned(cols));
+    OutStr(o, "t");
+}
+
+// The enlarge message, with the size now and what to do when the terminal
+// did not grow by itself (tmux, the Linux console and some emulators ignore
+// the request). Keys wait meanwhile.
+void ShowEnlargeMessage(Display& d) {
+    ClearTerminal(d);
+    OutStr(d.out, kEnlargeMessage);
+    OutStr(d.out, "\r\nIt is ");
+    OutNum(d.out, unsigned(d.cols));
+    OutStr(d.out, " x ");
+    OutNum(d.out, unsigned(d.rows));
+    OutStr(d.out, ": make the window larger or its font\r\nsmaller. Keys wait until the screen fits.");
+    if (!d.grow.asked) {
+        d.grow = SizeRequest{true, AtLeast(d.rows, kEnlargeRows), AtLeast(d.cols, kEnlargeCols), d.rows, d.cols};
+        OutSizeRequest(d.out, d.grow.rows, d.grow.cols);
+    }
+}
 
 }  // namespace
+
+bool ScreenHidden(Display& d) {
+    if (d.out.fd < 0 || !d.takenOver) return false;
+    d.sizeStale = true;
+    return TooSmall(d);
+}
 
 void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, bool cursorVisible) {
     if (d.out.fd < 0 || !d.takenOver) return;
     d.lastPresentMs = MonotonicMs();
     if (TooSmall(d)) {
         if (!d.tooSmall) {
-            ClearTerminal(d);
-            OutStr(d.out, kEnlargeMessage);
+            ShowEnlargeMessage(d);
             d.tooSmall = true;
             d.shadowValid = false;
             d.cursorShown = -1;
@@ -135,8 +166,17 @@ bool EndPresentation(const Display& d, OutBuf& o, const uint8_t* video, int row,
     bool midLine = false;
     if (d.takenOver) {
         OutStr(o, kResetPen);
-        OutMoveTo(o, Clamp(row, wm::kScreenRows - 1), Clamp(col, wm::kScreenCols - 1));
+        if (row >= wm::kScreenRows) {
+            // The line end scrolls a terminal of exactly 25 rows.
+            OutMoveTo(o, wm::kScreenRows - 1, 0);
+            OutStr(o, "\r\n");
+        } else {
+            OutMoveTo(o, Clamp(row, wm::kScreenRows - 1), Clamp(col, wm::kScreenCols - 1));
+        }
         OutStr(o, "\x1b[?25h");
+        winsize ws{};
+        if (d.grow.asked && ioctl(o.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row == d.grow.rows && ws.ws_col == d.grow.cols)
+            OutSizeRequest(o, d.grow.oldRows, d.grow.oldCols);
     } else {
         midLine = OutPlainLines(o, video, row, col, d.caps.utf8);
     }

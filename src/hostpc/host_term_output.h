@@ -30,5 +30,12 @@ void OutFlush(OutBuf& o);
 // look-alikes, no colours, no control sequences. True when that last row
 // printed anything (what follows needs a line end of its own).
 bool OutPlainLines(OutBuf& o, const uint8_t* video, int cursorRow, int cursorCol, bool utf8);
+// The last screen as plain text, for a run without a terminal: all 25 rows,
+// each a line (trailing blanks cut). Cells filled in attribute only (the
+// progress bar, the fields) show as full blocks.
+void OutScreenDump(OutBuf& o, const uint8_t* video, bool utf8);
+// The line end for fd: CR LF on a terminal (it may be in raw mode), LF in a
+// file or pipe.
+const char* LineEnd(int fd);
 
 }  // namespace wm::host

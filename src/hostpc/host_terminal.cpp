@@ -18,8 +18,22 @@
 //   terminal's cursor. At start the BIOS cursor stands at row 0, column 0 of
 //   a blank page (light grey on black), so those lines are what the kit wrote.
 // - After the last screen the terminal's cursor stands at the BIOS cursor,
-//   where DOS would print its prompt.
+//   where DOS would print its prompt; after a signal, below the 25 rows, so
+//   that the shell's prompt never lands inside the frame.
+// - Ctrl+C (the terminal's interrupt character, SIGINT) leaves at the next
+//   wait for a key: the terminal restored, one line saying so, and the end
+//   by SIGINT itself (status 130 in the shell). A key wait is the one place
+//   where the installer is known to hold no half-done step: once the last
+//   prompt is answered (F10 on the installation directory), the export, the
+//   backup and the extraction run to their end, so an interruption never
+//   leaves a truncated file, nor an old release deleted without the new one.
+//   Programs the installer runs get a process group of their own, so the
+//   interrupt does not cut them short either.
+// - A terminal smaller than 80 x 25 shows the enlarge message instead of the
+//   screen; keys typed meanwhile are held in the terminal, never acted on
+//   unseen, and read once the screen can be seen.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -58,9 +72,13 @@ struct Terminal {
 Terminal gTerm;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gInterrupted = 0;
 
-constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
-                                     SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr char kInterruptedLine[] = "Installation interrupted.";
+// How long a held key wait sleeps before it asks the terminal's size again
+// (a resize signal wakes it sooner).
+constexpr int kHeldWaitMs = 100;
 
 bool CursorVisible() {
     return CursorShapeVisible(wm::GetLe16(gTerm.bda + kBdaCursorShape), gTerm.mono);
@@ -100,14 +118,21 @@ void Show() {
 
 // The end of the presentation and the modes given back. Only
 // async-signal-safe calls: the restoring signal handlers run it too.
-void GiveBack(OutBuf& o) {
-    int row = gTerm.bda[kBdaCursorRow], col = gTerm.bda[kBdaCursorCol];
+// belowScreen: the cursor below the 25 rows rather than at the BIOS cursor.
+// Without a terminal a drawn screen goes to standard error whole.
+void GiveBack(OutBuf& o, bool belowScreen) {
+    int row = belowScreen ? int(wm::kScreenRows) : gTerm.bda[kBdaCursorRow], col = gTerm.bda[kBdaCursorCol];
     if (gTerm.display.out.fd >= 0) {
         o.fd = gTerm.display.out.fd;
         gTerm.endedMidLine = EndPresentation(gTerm.display, o, gTerm.video, row, col);
     } else {
         o.fd = STDERR_FILENO;
-        gTerm.endedMidLine = OutPlainLines(o, gTerm.video, row, col, gTerm.display.caps.utf8);
+        if (gTerm.display.takenOver) {
+            OutScreenDump(o, gTerm.video, gTerm.display.caps.utf8);
+            gTerm.endedMidLine = false;
+        } else {
+            gTerm.endedMidLine = OutPlainLines(o, gTerm.video, row, col, gTerm.display.caps.utf8);
+        }
         OutFlush(o);
     }
     if (gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSADRAIN, &gTerm.saved);
@@ -121,19 +146,21 @@ void OnRestoringSignal(int sig) {
         o.data[0] = '\x18';
         o.len = 1;
         o.fd = -1;
-        GiveBack(o);
+        GiveBack(o, true);
     }
     // SA_RESETHAND has put the default action back; SA_NODEFER lets it in now.
     raise(sig);
 }
 
 void OnResize(int) { gResized = 1; }
+void OnInterrupt(int) { gInterrupted = 1; }
 void OnContinue(int) { gContinued = 1; }
 
 void BlockSignals(bool block) {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kRestoringSignals) sigaddset(&set, sig);
+    sigaddset(&set, SIGINT);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
     sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
@@ -153,6 +180,8 @@ void InstallHandlers() {
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &sa, nullptr);
 }
 
 void RestoreAtExit() {
@@ -162,19 +191,24 @@ void RestoreAtExit() {
 void SetRawMode(int fd) {
     if (tcgetattr(fd, &gTerm.saved) != 0) return;
     gTerm.raw = gTerm.saved;
-    // Every key as it is typed, unechoed; Ctrl+C, Ctrl+Z, Ctrl+S arrive as
-    // keys (no signals, no flow control); output sent as is.
+    // Every key as it is typed, unechoed; Ctrl+Z, Ctrl+\\ and Ctrl+S arrive
+    // as keys (no stop, no quit, no flow control); output sent as is. The
+    // interrupt character alone keeps its signal, and the output it would
+    // discard stays, so the screen drawn is the screen shown.
     gTerm.raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gTerm.raw.c_oflag &= ~tcflag_t(OPOST);
-    gTerm.raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    gTerm.raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    gTerm.raw.c_lflag |= tcflag_t(ISIG | NOFLSH);
+    gTerm.raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    gTerm.raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     gTerm.raw.c_cc[VMIN] = 1;
     gTerm.raw.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &gTerm.raw) == 0) gTerm.modesFd = fd;
 }
 
-// End of input while a key is awaited: the terminal back, one clear line
-// (below the screen when one was drawn), exit code 200.
-[[noreturn]] void InputEnded(HostPc& pc) {
+// The terminal back and one closing line: on the screen's last row when a
+// screen was drawn, the cursor then below it.
+void RestoreWithLine(HostPc& pc, const char* line) {
     pc.RestoreTerminal();
     OutBuf& o = gTerm.display.out;
     if (o.fd < 0) o.fd = STDERR_FILENO;
@@ -182,12 +216,41 @@ void SetRawMode(int fd) {
         OutMoveTo(o, wm::kScreenRows - 1, 0);
         OutStr(o, "\x1b[2K");
     } else if (gTerm.endedMidLine) {
-        OutStr(o, "\r\n");
+        OutStr(o, LineEnd(o.fd));
     }
-    OutStr(o, kInputEnded);
-    OutStr(o, "\r\n");
+    OutStr(o, line);
+    OutStr(o, LineEnd(o.fd));
     OutFlush(o);
+}
+
+// End of input while a key is awaited: exit code 200.
+[[noreturn]] void InputEnded(HostPc& pc) {
+    RestoreWithLine(pc, kInputEnded);
     pc.DosExit(kExitFatal);
+}
+
+// Ctrl+C at a key wait. The keys typed before it go with it; nothing is
+// offered to the shell. The end is SIGINT's own, as the shell expects of an
+// interrupted program.
+[[noreturn]] void Interrupted(HostPc& pc) {
+    if (gTerm.modesFd >= 0) tcflush(gTerm.modesFd, TCIFLUSH);
+    RestoreWithLine(pc, kInterruptedLine);
+    signal(SIGINT, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGINT);
+    _exit(128 + SIGINT);
+}
+
+// While the screen cannot be seen, the keys wait in the terminal: a short
+// sleep, which a resize or Ctrl+C cuts short. True when it waited.
+bool HoldWhileHidden() {
+    if (gTerm.input.scripted || !ScreenHidden(gTerm.display)) return false;
+    Show();
+    poll(nullptr, 0, kHeldWaitMs);
+    return true;
 }
 
 }  // namespace
@@ -238,7 +301,7 @@ void HostPc::RestoreTerminal() {
     if (!gTerm.restored) {
         Show();
         gTerm.restored = true;
-        GiveBack(gTerm.display.out);
+        GiveBack(gTerm.display.out, false);
     }
     BlockSignals(false);
 }
@@ -258,7 +321,9 @@ void HostPc::PresentSometimes() {
 // when the input has ended.
 static void WaitForKey(HostPc& pc, uint8_t* bda) {
     for (;;) {
+        if (gInterrupted) Interrupted(pc);
         ServiceSignals();
+        if (HoldWhileHidden()) continue;
         long long now = MonotonicMs();
         // A script gives one key per wait, so nothing is read ahead of need.
         int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
@@ -295,7 +360,12 @@ uint8_t HostPc::DosReadKey() {
 // then, and only then, as a user would type it once the screen asks.
 bool HostPc::BiosKeyWaiting() {
     TakeOver();
+    if (gInterrupted) Interrupted(*this);
     const bool polling = gTerm.emptyPolls > 0;
+    if (HoldWhileHidden()) {
+        gTerm.emptyPolls = 0;  // no blocking wait on top of the held one
+        return false;
+    }
     if (!gTerm.input.scripted) {
         ReadInput(gTerm.input, polling ? kIdleWaitMs : 0);
         DecodeInput(gTerm.input, bda_, kRingKeys, MonotonicMs());

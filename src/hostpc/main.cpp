@@ -6,6 +6,8 @@
 int main(int argc, char** argv) {
     static wm::host::HostPc pc;
     pc.StartDos(argc, argv);
+    // What the finish queues after a new installation and names after an upgrade.
+    pc.SetStartCommand("WM");
     pc.StartTerminal();
     wm::SetPc(pc);
     wm::RunInstaller();

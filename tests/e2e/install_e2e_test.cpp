@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <cstdio>
 #include <ctime>
@@ -58,9 +60,12 @@ std::string Read(const fs::path& path) {
 }
 
 // Entry k's content: a text line and every byte value, so nothing of the
-// unscrambling can go unnoticed.
+// unscrambling can go unnoticed. WM.EXE is a host program standing in for
+// the product: it says where it was started, and its shell stops reading
+// before the bytes.
 std::string EntryContent(int k) {
-    std::string s = "Wendmoor 3000 release file " + std::to_string(k) + " (" + EntryNames[k - 1] + ")\r\n";
+    std::string s = k == 1 ? "#!/bin/sh\necho \"Wendmoor 3000 started in $(pwd)\"\nexit 0\n" : "";
+    s += "Wendmoor 3000 release file " + std::to_string(k) + " (" + EntryNames[k - 1] + ")\r\n";
     for (int i = 0; i < 256 + 7 * k; ++i) s += char((i * 31 + k) & 0xFF);
     return s;
 }
@@ -91,8 +96,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " stamp " + Quoted((disk / "WM3000A3.ZIP").string())));
     }
 
-    std::unique_ptr<PtySession> Start() {
+    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80) {
         PtyOptions o;
+        o.rows = rows;
+        o.cols = cols;
         o.program = (disk / "WM3000A3.EXE").string();
         o.cwd = disk.string();
         o.env["WM_DRIVE_D"] = root;
@@ -108,16 +115,32 @@ protected:
         }
     }
 
-    // Title, terms, and either the integrity test (F10) or a skip (Esc).
-    static void TypeUpToInstallDir(PtySession& s, bool test) {
+    // The screens one after the other: the title, on to the terms, to the
+    // release archive's screen, and with the integrity test (F10) or without
+    // it (Esc) to the installation directory's field.
+    static void ReachTitle(PtySession& s) {
         ASSERT_TRUE(s.WaitForText("Press any key to begin installation procedure")) << s.ScreenText();
+    }
+    static void ReachTerms(PtySession& s) {
+        ASSERT_NO_FATAL_FAILURE(ReachTitle(s));
         TypeKeys(s, " ");
         ASSERT_TRUE(s.WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s.ScreenText();
+    }
+    static void ReachReleaseArchive(PtySession& s) {
+        ASSERT_NO_FATAL_FAILURE(ReachTerms(s));
         TypeKeys(s, "agree\r");
         ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY CONTAINING RELEASE")) << s.ScreenText();
+    }
+    static void ReachInstallDir(PtySession& s, bool test) {
+        ASSERT_NO_FATAL_FAILURE(ReachReleaseArchive(s));
         s.Type(test ? keys::kF10 : keys::kEsc);  // a lone Esc: the pause is the wait below
         ASSERT_TRUE(s.WaitForRow(15, "DIRECTORY TO INSTALL WENDMOOR", 20000)) << s.ScreenText();
         EXPECT_EQ(s.ScreenText().find("WARNING!"), std::string::npos);
+    }
+
+    // Up to the installation directory, then D:\WM and F10.
+    static void TypeUpToInstallDir(PtySession& s, bool test) {
+        ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, test));
         TypeKeys(s, "D:\\WM");
         s.Type(keys::kF10);
     }
@@ -153,6 +176,18 @@ protected:
         EXPECT_EQ(s.Cell(17, 10).cp437, 192);  // the progress box above stays
     }
 
+    // The start command as offered: what pressing Enter on it does, run by a
+    // shell in the folder the installer was started from.
+    void ExpectStartCommandStartsTheProduct(const std::string& line) {
+        const std::string lead = "To start Wendmoor: ";
+        EXPECT_EQ(line, lead + "cd " + Quoted(target.string()) + " && './WM.EXE'");
+        int status = -1;
+        const std::string out =
+            Output("cd " + Quoted(disk.string()) + " && /bin/sh -c " + Quoted(line.substr(lead.size())), &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "Wendmoor 3000 started in " + target.string() + "\n");
+    }
+
     std::string root;
     fs::path disk, target;
 };
@@ -171,7 +206,7 @@ TEST_F(EndToEnd, NewInstallationWithThePassingIntegrityTest) {
     EXPECT_NE(s->RowText(5).find("The software is being installed."), std::string::npos);
     for (int r : {20, 21, 23, 24}) EXPECT_EQ(s->RowText(r), "") << r;
     // The start command, offered on row 22 where the cursor was left.
-    EXPECT_EQ(s->RowText(22), "To start Wendmoor: cd " + Quoted(target.string()) + " && WM");
+    ExpectStartCommandStartsTheProduct(s->RowText(22));
 }
 
 TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
@@ -214,7 +249,9 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_EQ(s->Cell(21, 36).fgIndex, TermColour(14));
     EXPECT_EQ(s->Cell(21, 37).fgIndex, TermColour(14));
     EXPECT_EQ(s->Cell(21, 38).fgIndex, TermColour(15));
-    EXPECT_EQ(s->CursorRow(), 22);
+    // The command the message names, offered where the cursor was left.
+    ExpectStartCommandStartsTheProduct(s->RowText(22));
+    EXPECT_EQ(s->CursorRow(), 23);
     EXPECT_EQ(s->CursorCol(), 0);
     EXPECT_TRUE(s->CursorVisible());
 }
@@ -231,7 +268,9 @@ TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     ExpectReleaseFiles();
-    EXPECT_NE(out.find("To start Wendmoor: cd " + Quoted(target.string()) + " && WM"), std::string::npos) << out;
+    const size_t offer = out.find("To start Wendmoor: ");
+    ASSERT_NE(offer, std::string::npos) << out;
+    ExpectStartCommandStartsTheProduct(out.substr(offer, out.find('\n', offer) - offer));
 
     // The script ends before the terms are agreed to: a clear line, code 200.
     Write(fs::path(root) / "short.txt", " agr");
@@ -289,6 +328,123 @@ TEST_F(EndToEnd, SettingsOfTheStartingFolderAreRead) {
     EXPECT_EQ(field, "D:\\ELSEWHERE" + std::string(56 - 12, ' '));
     s->Kill(SIGTERM);
     s->WaitExit(5000);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ctrl+C at each prompt: the terminal restored, a line saying so below the
+// screen, the end by SIGINT (130 in a shell), nothing half-written anywhere:
+// the start folder as it was (with the settings a failed F10 saved, whole),
+// nothing in the installation folder.
+TEST_F(EndToEnd, CtrlCAtEachPromptLeavesSafely) {
+    struct Prompt {
+        const char* what;
+        std::function<void(PtySession&)> reach;
+        bool settingsSaved;
+    };
+    const Prompt prompts[] = {
+        {"title", ReachTitle, false},
+        {"terms",
+         [](PtySession& s) {
+             ASSERT_NO_FATAL_FAILURE(ReachTerms(s));
+             TypeKeys(s, "agr");
+         },
+         false},
+        {"release archive", ReachReleaseArchive, false},
+        {"installation directory",
+         [](PtySession& s) {
+             ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, false));
+             TypeKeys(s, "D:\\W");
+         },
+         false},
+        {"installation directory after an error",
+         [](PtySession& s) {
+             ASSERT_NO_FATAL_FAILURE(ReachInstallDir(s, false));
+             TypeKeys(s, "D:\\DISK\\WM3000A3.ZIP\\X");
+             s.Type(keys::kF10);
+             ASSERT_TRUE(s.WaitForText("cannot be created"));
+         },
+         true},
+    };
+    for (const Prompt& p : prompts) {
+        fs::remove(disk / "WENDMOR.INS");
+        auto s = Start();
+        ASSERT_TRUE(s->Started()) << s->Error();
+        ASSERT_NO_FATAL_FAILURE(p.reach(*s)) << p.what << "\n" << s->ScreenText();
+        ASSERT_TRUE(s->WaitQuiet()) << p.what;
+        s->Type("\x03");
+        const auto end = s->WaitExit();
+        ASSERT_TRUE(end.exited) << p.what;
+        EXPECT_EQ(end.signal, SIGINT) << p.what;
+        EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart())) << p.what;
+        EXPECT_TRUE(s->CursorVisible()) << p.what;
+        // The line on the screen's last row; the line end scrolled it up one.
+        EXPECT_EQ(s->RowText(23), "Installation interrupted.") << p.what;
+        EXPECT_EQ(s->CursorRow(), 24) << p.what;
+        EXPECT_EQ(s->CursorCol(), 0) << p.what;
+        std::vector<std::string> want = {"WM3000A3.EXE", "WM3000A3.ZIP"};
+        if (p.settingsSaved) want.insert(want.begin(), "WENDMOR.INS");
+        EXPECT_EQ(Names(disk), want) << p.what;
+        if (p.settingsSaved) {
+            EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\nD:\\DISK\\WM3000A3.ZIP\\X\r\n");
+        }
+        EXPECT_FALSE(fs::exists(target)) << p.what;
+    }
+}
+
+// At 60 x 20 the terminal is asked to grow; until it has, only the enlarge
+// message shows and a typed key waits: no screen acts on it unseen. Grown
+// (the test does what an emulator would), the title is drawn first, then
+// the held key takes the installer on; at the end the size is put back.
+TEST_F(EndToEnd, ATerminalTooSmallRunsNoScreenUntilResized) {
+    auto s = Start(20, 60);
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_TRUE(s->WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s->ScreenText();
+    EXPECT_EQ(s->RowText(1), "It is 60 x 20: make the window larger or its font");
+    const size_t request = s->Received().find("\x1b[8;25;80t");
+    ASSERT_NE(request, std::string::npos) << "the grow request";
+    TypeKeys(*s, " ");
+    s->Pump(500);
+    EXPECT_EQ(s->RowText(0), "Please enlarge the terminal to 80 x 25");
+    EXPECT_EQ(s->Received().find("Press any key"), std::string::npos) << "a screen was drawn unseen";
+    EXPECT_EQ(s->Received().find("SOFTWARE LICENSE"), std::string::npos) << "the key was acted on unseen";
+    s->Resize(25, 80);
+    ASSERT_TRUE(s->WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s->ScreenText();
+    const std::string& sent = s->Received();
+    EXPECT_LT(sent.find("Press any key"), sent.find("SOFTWARE LICENSE")) << "the title was seen first";
+    s->Type(keys::kEscNow);
+    const auto end = s->WaitExit();
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    const std::string putBack = "\x1b[8;20;60t";
+    EXPECT_EQ(s->Received().substr(s->Received().size() - putBack.size()), putBack);
+}
+
+// A signal at the title screen, which fills all 25 rows: the cursor ends
+// below them, on an empty row, where the shell's prompt goes.
+TEST_F(EndToEnd, AfterASignalTheCursorStandsBelowTheScreen) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        auto s = Start(30, 80);
+        ASSERT_TRUE(s->Started()) << s->Error();
+        ASSERT_TRUE(s->WaitForText("Press any key to begin installation procedure")) << sig;
+        ASSERT_TRUE(s->WaitQuiet());
+        const std::string lastRow = s->RowText(24);
+        s->Kill(sig);
+        const auto end = s->WaitExit();
+        ASSERT_TRUE(end.exited) << sig;
+        EXPECT_EQ(end.signal, sig);
+        EXPECT_EQ(s->CursorRow(), 25) << sig;
+        EXPECT_EQ(s->CursorCol(), 0) << sig;
+        EXPECT_EQ(s->RowText(25), "") << sig;
+        EXPECT_EQ(s->RowText(24), sig == SIGINT ? "Installation interrupted." : lastRow) << sig;
+        EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart())) << sig;
+    }
 }
 
 }  // namespace

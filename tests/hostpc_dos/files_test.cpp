@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <time.h>
 
+#include <functional>
 #include <tuple>
 
 #include "hostpc/host_dos_convert.h"
@@ -104,6 +105,47 @@ TEST_F(HostFilesTest, ReadOnlyFilesAreRefusedAsOnDos) {
 }
 
 // DOS tells a program by its name; the host by its execute permission.
+// A link named like a release file must not send writes where it points:
+// every way of writing is refused (access denied) and the file it points to
+// stays as it was; reading through a link stays allowed.
+TEST_F(HostFilesTest, NothingIsWrittenThroughASymbolicLink) {
+    Put("ELSEWHERE/TARGET.TXT", "theirs");
+    MakeDir("DIR");
+    ASSERT_EQ(symlink(Host("ELSEWHERE/TARGET.TXT").c_str(), Host("DIR/WM.EXE").c_str()), 0);
+    ASSERT_EQ(symlink(Host("ELSEWHERE/NEW.TXT").c_str(), Host("DIR/DANGLING.TXT").c_str()), 0);
+    Start();
+    struct Case {
+        const char* what;
+        std::function<int16_t()> call;
+    };
+    const Case cases[] = {
+        {"create over a link", [&] { return pc_.DosCreate(Dos("DIR/WM.EXE").c_str(), 0); }},
+        {"create in another case", [&] { return pc_.DosCreate(Dos("DIR/wm.exe").c_str(), 0); }},
+        {"create over a dangling link", [&] { return pc_.DosCreate(Dos("DIR/DANGLING.TXT").c_str(), 0); }},
+        {"open for writing", [&] { return pc_.DosOpen(Dos("DIR/WM.EXE").c_str(), wm::kOpenWrite); }},
+        {"open for reading and writing", [&] { return pc_.DosOpen(Dos("DIR/WM.EXE").c_str(), wm::kOpenReadWrite); }},
+        {"read-only attribute", [&] { return pc_.DosSetAttr(Dos("DIR/WM.EXE").c_str(), wm::kAttrReadOnly); }},
+    };
+    for (const Case& c : cases) {
+        const int16_t result = c.call();
+        if (result >= 0) pc_.DosClose(result);
+        EXPECT_EQ(result, -5) << c.what;
+        EXPECT_EQ(Bytes("ELSEWHERE/TARGET.TXT"), "theirs") << c.what;
+        EXPECT_FALSE(Exists("ELSEWHERE/NEW.TXT")) << c.what;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(Host("ELSEWHERE/TARGET.TXT").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the file pointed to kept its permissions";
+    EXPECT_EQ(ReadThroughDos(Dos("DIR/WM.EXE")), "theirs") << "reading through a link";
+    // A folder reached through a link is an ordinary folder.
+    ASSERT_EQ(symlink(Host("ELSEWHERE").c_str(), Host("LINKED").c_str()), 0);
+    const int16_t h = pc_.DosCreate(Dos("LINKED/FRESH.TXT").c_str(), 0);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosWrite(h, 3, "new"), 3);
+    pc_.DosClose(h);
+    EXPECT_EQ(Bytes("ELSEWHERE/FRESH.TXT"), "new");
+}
+
 TEST_F(HostFilesTest, NewProgramFilesMayBeExecuted) {
     const mode_t umaskBefore = umask(022);
     Put("OLD.EXE", "kept mode", 0600);

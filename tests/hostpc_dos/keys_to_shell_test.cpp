@@ -1,13 +1,16 @@
 // The keys left in the BIOS ring at exit, offered to the user's shell on a
 // pseudo-terminal: typed into its input where the system allows, else
-// printed; preceded by a change of directory when the program ended
-// elsewhere; never with the Enter.
+// printed, as a command that starts the installed program; preceded by a
+// change of directory when the program ended elsewhere; never with the
+// Enter. Before it, why no backup was made.
 #include <fcntl.h>
 #include <pty.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+
+#include <functional>
 
 #include "hostpc_dos/fixture.h"
 
@@ -43,9 +46,10 @@ struct Offer {
 
 // Runs the DOS side in a child whose controlling terminal is a fresh
 // pseudo-terminal: started in startDir, changed to finalDir (a DOS path, or
-// nothing), the ring filled, then the offer made as at exit.
+// nothing), the ring filled, `more` done, then the end as at exit with `code`.
 Offer OfferOnPty(const std::string& startDir, const std::string& finalDir, const std::vector<RingKey>& keys,
-                 uint16_t head = wm::kBdaKeyRingStart) {
+                 uint16_t head = wm::kBdaKeyRingStart, const std::function<void(wm::host::HostPc&)>& more = {},
+                 uint8_t code = 0) {
     int queue[2];
     EXPECT_EQ(pipe(queue), 0);
     int master = -1;
@@ -57,9 +61,11 @@ Offer OfferOnPty(const std::string& startDir, const std::string& finalDir, const
         char name[] = "wminstall";
         char* argv[] = {name, nullptr};
         pc.StartDos(1, argv);
+        pc.SetStartCommand("WM");
         if (!finalDir.empty() && pc.DosChangeDir(finalDir.c_str()) != 0) _exit(3);
         FillRing(pc.BiosDataArea(), keys, head);
-        pc.OfferTypeAhead();
+        if (more) more(pc);
+        pc.AfterExit(code);
         // The input queue as the shell would get it, taken without waiting.
         termios t;
         tcgetattr(0, &t);
@@ -119,57 +125,114 @@ std::string Line(const std::string& shown) {
 
 const char kLead[] = "To start Wendmoor: ";
 
-using HostTypeAheadTest = HostDosTest;
+// A host program standing in for the product: says where it was started and with what.
+const char kProduct[] = "#!/bin/sh\nprintf 'started in %s with [%s]\\n' \"$(pwd)\" \"$*\"\n";
 
-TEST_F(HostTypeAheadTest, TheKeysAreTypedWithTheChangeOfDirectoryAndNoEnter) {
-    MakeDir("Mail/it's here");
-    Env("WM_TYPEAHEAD", std::nullopt);
-    const std::string command = "cd " + Quoted(Host("Mail/it's here")) + " && WM";
-    const Offer moved = OfferOnPty(dir_, OnC(Host("MAIL\\IT'S HERE")), Keys("WM\r"));
-    const Offer stayed = OfferOnPty(dir_, "", Keys("WM\r"));
-    if (TypingAllowed()) {
-        EXPECT_EQ(moved.typed, command);
-        EXPECT_EQ(stayed.typed, "WM");
-        EXPECT_EQ(moved.shown.find(kLead), std::string::npos) << moved.shown;
-    } else {
-        EXPECT_EQ(moved.typed, "");
-        EXPECT_EQ(Line(moved.shown), kLead + command);
-        EXPECT_EQ(Line(stayed.shown), std::string(kLead) + "WM");
-    }
-}
-
-TEST_F(HostTypeAheadTest, WhereTypingIsRefusedTheCommandIsPrintedSafeToPaste) {
-    MakeDir("odd $(echo no) `dir` \"x\" it's");
-    Env("WM_TYPEAHEAD", "print");
-    const std::string folder = Host("odd $(echo no) `dir` \"x\" it's");
-    const Offer offer = OfferOnPty(dir_, OnC(folder), Keys("pwd\r"));
-    EXPECT_EQ(offer.typed, "");
-    const std::string line = Line(offer.shown);
-    ASSERT_EQ(line.rfind(kLead, 0), 0u) << line;
-    // Pasted into a shell, it goes to that folder and runs the keys there.
-    const std::string pasted = line.substr(sizeof kLead - 1);
-    EXPECT_EQ(pasted, "cd " + Quoted(folder) + " && pwd");
-    FILE* sh = popen(("/bin/sh -c " + Quoted(pasted)).c_str(), "r");
-    ASSERT_NE(sh, nullptr);
+// What the offered command does when the user presses Enter: run by a shell
+// in the start folder, its output.
+std::string RunOffered(const std::string& startDir, const std::string& command) {
+    FILE* sh = popen(("cd " + Quoted(startDir) + " && /bin/sh -c " + Quoted(command) + " 2>&1").c_str(), "r");
+    if (sh == nullptr) return "<no shell>";
     char out[8192] = {};
     size_t n = fread(out, 1, sizeof out - 1, sh);
     pclose(sh);
-    EXPECT_EQ(std::string(out, n), folder + "\n");
+    return std::string(out, n);
 }
 
-TEST_F(HostTypeAheadTest, AFolderWithAControlCharacterIsNeverTyped) {
-    MakeDir("line\nbreak");
+// The command offered: typed where the system allows it, else printed after
+// the lead. Checks that it was one or the other and nothing more.
+std::string Offered(const Offer& offer) {
+    if (!offer.typed.empty()) {
+        EXPECT_EQ(offer.shown.find(kLead), std::string::npos) << offer.shown;
+        return offer.typed;
+    }
+    const std::string line = Line(offer.shown);
+    EXPECT_EQ(line.rfind(kLead, 0), 0u) << line;
+    return line.substr(std::min(line.size(), sizeof kLead - 1));
+}
+
+using HostTypeAheadTest = HostDosTest;
+
+// Pressing Enter on what is offered starts the installed WM.EXE, wherever
+// the shell stands: from the folder the installer was started in, with the
+// change of directory; from the installation folder itself, without it.
+// Odd characters in the folder, control characters included, are quoted so
+// that the shell takes them as they are.
+TEST_F(HostTypeAheadTest, TheOfferedCommandStartsTheInstalledProgram) {
     Env("WM_TYPEAHEAD", std::nullopt);
-    const Offer offer = OfferOnPty(dir_, OnC(Host("line\nbreak")), Keys("WM\r"));
-    EXPECT_EQ(offer.typed, "");
-    EXPECT_EQ(Line(offer.shown), kLead + ("cd " + Quoted(Host("line?break")) + " && WM"));
+    const bool typing = TypingAllowed();
+    for (const std::string folder : {"Mail/it's here", "odd $(echo no) `dir` \"x\" %s", "line\nbreak\t"}) {
+        Put(folder + "/WM.EXE", kProduct, 0755);
+        const std::string host = Host(folder);
+        const Offer moved = OfferOnPty(dir_, OnC(host), Keys("WM\r"));
+        EXPECT_EQ(moved.typed.empty(), !typing) << folder;
+        const std::string command = Offered(moved);
+        EXPECT_EQ(command.find('\n'), std::string::npos) << "a line end would run it at once";
+        EXPECT_EQ(RunOffered(dir_, command), "started in " + host + " with []\n") << command;
+        const Offer stayed = OfferOnPty(host, "", Keys("WM\r"));
+        EXPECT_EQ(Offered(stayed), "'./WM.EXE'") << folder;
+    }
+    EXPECT_EQ(Offered(OfferOnPty(dir_, OnC(Host("Mail/it's here")), Keys("WM\r"))),
+              "cd " + Quoted(Host("Mail/it's here")) + " && './WM.EXE'");
+}
+
+// A DOS program goes to dosbox on PATH, told to start that file; without
+// dosbox, or with nothing this system can run, a plain line says what to do
+// and nothing is typed.
+TEST_F(HostTypeAheadTest, ADosProgramGoesToDosboxElseALineSaysWhatToRun) {
+    Env("WM_TYPEAHEAD", std::nullopt);
+    Put("bin/dosbox", "#!/bin/sh\nprintf 'dosbox [%s]\\n' \"$*\"\n", 0755);
+    Put("Dos/WM.EXE", std::string("MZ\x90\0\3\0\0\0", 8));
+    Put("Text/WM.EXE", kProduct, 0644);  // not executable
+    MakeDir("Empty");
+    Env("PATH", Host("bin") + ":/usr/bin:/bin");
+    EXPECT_EQ(RunOffered(dir_, Offered(OfferOnPty(dir_, OnC(Host("Dos")), Keys("WM\r")))),
+              "dosbox [" + Host("Dos/WM.EXE") + "]\n");
+    Env("PATH", Host("Empty"));
+    const struct {
+        const char* folder;
+        std::string line;
+    } lines[] = {
+        {"Dos", "Wendmoor is a DOS program: start " + Host("Dos/WM.EXE") + " on a DOS machine (there is no dosbox on PATH)."},
+        {"Text", "Wendmoor cannot be started here: WM in " + Host("Text") + " is no program this system can run."},
+        {"Empty", "Wendmoor cannot be started here: WM in " + Host("Empty") + " is no program this system can run."},
+    };
+    for (const auto& l : lines) {
+        const Offer offer = OfferOnPty(dir_, OnC(Host(l.folder)), Keys("WM\r"));
+        EXPECT_EQ(offer.typed, "") << l.folder;
+        EXPECT_EQ(Line(offer.shown), l.line);
+    }
+}
+
+// With no keys left (an upgrade: its screen names the command to type), the
+// product's command is offered after a run that ended well having created
+// files where it ends; not after a run that failed or wrote nothing there.
+TEST_F(HostTypeAheadTest, AfterAnUpgradeTheProductsCommandIsOffered) {
+    Env("WM_TYPEAHEAD", "print");
+    Put("Install/WM.EXE", kProduct, 0755);
+    const auto create = [](const std::string& name) {
+        return [name](wm::host::HostPc& pc) { pc.DosClose(pc.DosCreate(name.c_str(), 0)); };
+    };
+    const std::string install = OnC(Host("Install"));
+    const Offer upgrade = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WENDMOR.INS"));
+    EXPECT_EQ(RunOffered(dir_, Offered(upgrade)), "started in " + Host("Install") + " with []\n");
+    const Offer fatal = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WENDMOR.INS"), 200);
+    const Offer elsewhere = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create(Dos("X.TXT")));
+    const Offer nothing = OfferOnPty(dir_, install, {});
+    for (const Offer* o : {&fatal, &elsewhere, &nothing}) {
+        EXPECT_EQ(o->shown, "");
+        EXPECT_EQ(o->typed, "");
+    }
 }
 
 TEST_F(HostTypeAheadTest, OnlyPrintableCharactersUpToTheFirstEnterAreOffered) {
     Env("WM_TYPEAHEAD", "print");
+    Put("WM.EXE", kProduct, 0755);
+    Put("AB.EXE", kProduct, 0755);
     const std::pair<std::vector<RingKey>, std::string> cases[] = {
-        {{{0, 0x3B}, {'W', 0x11}, {7, 0}, {'M', 0x32}, {'\r', 0x1C}, {'X', 0x2D}}, "WM"},  // F1, a bell, after Enter
-        {{{'a', 0}, {'\t', 0}, {'b', 0}, {127, 0}, {0xE9, 0}}, "ab"},                      // no Enter at all
+        {{{0, 0x3B}, {'W', 0x11}, {7, 0}, {'M', 0x32}, {'\r', 0x1C}, {'X', 0x2D}}, "'./WM.EXE'"},  // F1, a bell, after Enter
+        {{{'a', 0}, {'\t', 0}, {'b', 0}, {127, 0}, {0xE9, 0}}, "'./AB.EXE'"},                      // no Enter at all
+        {{{'w', 0}, {'m', 0}, {' ', 0}, {'x', 0}, {'\'', 0}, {'\r', 0}}, "'./WM.EXE' 'x'\\'''"},    // an argument
     };
     for (const auto& [keys, offered] : cases) {
         // Placed across the end of the ring, which the reading follows round.
@@ -180,6 +243,27 @@ TEST_F(HostTypeAheadTest, OnlyPrintableCharactersUpToTheFirstEnterAreOffered) {
         const Offer offer = OfferOnPty(dir_, "", keys);
         EXPECT_EQ(offer.shown, "") << "nothing left to offer";
         EXPECT_EQ(offer.typed, "");
+    }
+}
+
+// Why the upgrade's backup could not be made, on a line of its own after
+// the end, before the start command.
+TEST_F(HostTypeAheadTest, TheReasonForAMissingBackupIsSaid) {
+    Env("WM_TYPEAHEAD", "print");
+    Env("COMSPEC", std::nullopt);
+    Put("A.AUT", "a");
+    Put("bin/zip", "#!/bin/sh\nexit 15\n", 0755);
+    MakeDir("nobin");
+    const auto backup = [](wm::host::HostPc& pc) { pc.DosExec(pc.GetEnv("COMSPEC"), "/c PKZIP OLD-CFG.ZIP *.AUT >NUL"); };
+    const std::pair<std::string, std::string> cases[] = {
+        {Host("nobin"), "No configuration backup was made: zip is not on PATH."},
+        {Host("bin"), "No configuration backup was made: zip ended with exit status 15."},
+        {Host("bin") + ":/usr/bin:/bin", "No configuration backup was made: zip ended with exit status 15."},
+    };
+    for (const auto& [path, note] : cases) {
+        Env("PATH", path);
+        const Offer offer = OfferOnPty(dir_, "", {}, wm::kBdaKeyRingStart, backup, 0);
+        EXPECT_EQ(Line(offer.shown), note);
     }
 }
 

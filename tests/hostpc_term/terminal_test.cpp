@@ -159,18 +159,33 @@ TEST(TerminalScreen, WithoutUtf8LinesAreDecLineDrawingAndTheRestAscii) {
     EXPECT_EQ(s.PenProbe().ch, uint32_t('q'));  // the ASCII set is back
 }
 
-TEST(TerminalScreen, SmallTerminalGetsAMessageUntilEnlarged) {
+// 80 x 24, the usual default of emulators: asked to grow to 80 x 25 (the
+// emulator here does not, so the test grows it), a key typed meanwhile
+// held until the screen is seen, the size put back at the end.
+TEST(TerminalScreen, SmallTerminalIsAskedToGrowAndHoldsKeysUntilEnlarged) {
     PtyOptions o = Probe({"pattern", "0607"});
     o.rows = 24;
     o.cols = 80;
     PtySession s(o);
     ASSERT_TRUE(s.WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s.ScreenText();
-    EXPECT_EQ(s.RowText(1), "");
+    EXPECT_EQ(s.RowText(1), "It is 80 x 24: make the window larger or its font");
+    EXPECT_EQ(s.RowText(2), "smaller. Keys wait until the screen fits.");
+    EXPECT_NE(s.Received().find("\x1b[8;25;80t"), std::string::npos) << "the grow request";
+    s.Type("x");
+    s.Pump(400);
+    EXPECT_TRUE(s.Running()) << "the key was acted on unseen";
+    EXPECT_EQ(s.RowText(3), "");
     s.Resize(25, 80);
-    ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3")) << s.ScreenText();
+    const PtySession::Exit e = s.WaitExit();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.code, 0) << "the held key, read once the screen was seen";
     ExpectPattern(s, [](const ScreenCell& c, uint8_t ch, uint8_t attr) -> std::string {
         return c.ch == Glyph(ch) && c.fgIndex == kAnsi[attr & 7] + (attr & 8) ? "" : "not drawn";
     });
+    const std::string& sent = s.Received();
+    const std::string putBack = "\x1b[8;24;80t";
+    ASSERT_GE(sent.size(), putBack.size());
+    EXPECT_EQ(sent.substr(sent.size() - putBack.size()), putBack) << "the size put back last";
 }
 
 TEST(TerminalScreen, ContinueAfterAStopRepaintsEverything) {
@@ -204,21 +219,30 @@ TEST(TerminalScreen, ProgressBarGrowsWhileWorking) {
     EXPECT_FALSE(s.CursorVisible());
 }
 
+// On a terminal taller than the screen, so that nothing scrolls: after a
+// signal the cursor stands below the 25 rows, where the shell's prompt goes;
+// Ctrl+C, typed or sent, leaves a line saying so on the last row.
 TEST(TerminalRestore, ModesColoursAndCursorBackOnExitAndSignals) {
     struct Case {
         const char* what;
-        int signal;  // 0: ends by a key
-    } cases[] = {{"exit", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGINT", SIGINT}};
+        int signal;   // 0: ends by a key
+        bool typed;   // Ctrl+C typed rather than the signal sent
+    } cases[] = {{"exit", 0, false},      {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
+                 {"SIGQUIT", SIGQUIT, false}, {"SIGINT", SIGINT, false}, {"Ctrl+C", SIGINT, true}};
     for (const Case& c : cases) {
         PtyOptions o = Probe({"pattern", "0900"});
         o.env["COLORTERM"] = "truecolor";
+        o.rows = 30;
         PtySession s(o);
         ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3")) << c.what;
         termios raw = s.Modes();
-        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << c.what;
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u) << c.what;
+        EXPECT_EQ(raw.c_lflag & ISIG, tcflag_t(ISIG)) << c.what << ": the interrupt character alone signals";
         EXPECT_FALSE(s.CursorVisible()) << c.what;
         if (c.signal == 0) {
             s.Type("x");
+        } else if (c.typed) {
+            s.Type("\x03");
         } else {
             s.Kill(c.signal);
         }
@@ -230,8 +254,9 @@ TEST(TerminalRestore, ModesColoursAndCursorBackOnExitAndSignals) {
         }
         EXPECT_TRUE(SameModes(s.Modes(), s.ModesAtStart())) << c.what;
         EXPECT_TRUE(s.CursorVisible()) << c.what;
-        EXPECT_EQ(s.CursorRow(), 12) << c.what;  // where the BIOS cursor stands
-        EXPECT_EQ(s.CursorCol(), 40) << c.what;
+        EXPECT_EQ(s.CursorRow(), c.signal == 0 ? 12 : 25) << c.what;  // normal end: where the BIOS cursor stands
+        EXPECT_EQ(s.CursorCol(), c.signal == 0 ? 40 : 0) << c.what;
+        EXPECT_EQ(s.RowText(24), c.signal == SIGINT ? "Installation interrupted." : "equipment=0020 mode=3") << c.what;
         EXPECT_EQ(s.Cell(0, 1).cp437, 1) << c.what;  // the last screen stays
         ScreenCell pen = s.PenProbe();
         EXPECT_EQ(pen.ch, uint32_t('q')) << c.what;
@@ -254,7 +279,7 @@ const std::vector<KeyCase> kTypedKeys = {
     {"\x1b[5~", "0:73"},  {"\x1b[D", "0:75"},   {"\x1b[C", "0:77"},   {"\x1b[F", "0:79"},
     {"\x1b[B", "0:80"},   {"\x1b[6~", "0:81"},  {"\x1b[2~", "0:82"},  {"\x1b[3~", "0:83"},
     {"\x7f", "8"},        {"\r", "13"},         {"\x0e", "14"},       {"\x19", "25"},
-    {"\x03", "3"},        {"\x1a", "26"},       {"\x1c", "28"},       {"\x1b", "27"},
+    {"\x1a", "26"},       {"\x1c", "28"},       {"\x1b", "27"},
     {"\x1bx", "0:45"},    {"\xc3\xa9", "130"},  {"\x1b[[A", "0:59"},  {"\x1b[7~", "0:71"},
     {"\x1b[4~", "0:79"},  {"\x1bOB", "0:80"},   {"\x1b[99~a", "97"},  {"A", "65"},
 };
@@ -315,16 +340,41 @@ TEST(TerminalConsole, LinesBeforeAnyScreenAppearAtTheTerminalsCursor) {
     EXPECT_TRUE(SameModes(s.Modes(), s.ModesAtStart()));
 }
 
-TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
-    PtyOptions o = Probe({"console"});
+// The probe with no terminal at all: no input, its output into files.
+PtyOptions ProbeWithoutTerminal(std::vector<std::string> args) {
+    PtyOptions o = Probe(std::move(args));
     o.stdinFile = "/dev/null";
     o.stdoutFile = o.cwd + "/stdout";
     o.stderrFile = o.cwd + "/stderr";
+    return o;
+}
+
+TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
+    const PtyOptions o = ProbeWithoutTerminal({"console"});
     PtySession s(o);
     EXPECT_EQ(s.WaitExit().code, 200);
     EXPECT_EQ(s.Received(), "");  // the terminal is left alone
     EXPECT_EQ(ReadFile(o.stdoutFile), "");
     EXPECT_EQ(ReadFile(o.stderrFile), "Console line one\nSecond line");
+}
+
+// A drawn screen without a terminal: all 25 rows on standard error, LF line
+// ends, the bar (painted in attribute only) shown as full blocks, then the
+// closing line.
+TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
+    const PtyOptions o = ProbeWithoutTerminal({"bar"});
+    PtySession s(o);
+    EXPECT_EQ(s.WaitExit(20000).code, 200);
+    EXPECT_EQ(s.Received(), "");
+    std::string want;
+    for (int row = 0; row < 25; ++row) {
+        if (row == 9) want += "doneing";  // "done" written over "working"
+        if (row == 10)
+            for (int col = 0; col < 80; ++col) want += "\u2588";
+        want += "\n";
+    }
+    want += "Input ended; installation stopped.\n";
+    EXPECT_EQ(ReadFile(o.stderrFile), want);
 }
 
 TEST(TerminalConsole, InstallerRefusingAParameterPrintsAnOrdinaryLine) {
