@@ -2,6 +2,7 @@
 // simulated PC.
 #include <optional>
 
+#include "payload/program_file.h"
 #include "screens/support.h"
 
 namespace wm::test {
@@ -116,6 +117,14 @@ TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrder) {
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));  // no DATA directory: no error either
 }
 
+// The first rename once the last entry has its name: the node list's.
+void FailTheRenameAfterTheExtraction(sim::SimPc& sim) {
+    sim.onOp = [](sim::SimPc& s, sim::Op op) {
+        if (op == sim::Op::Rename && s.Exists(std::string("C:\\WM\\") + EntryNames[kEntryCount - 1]))
+            s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+    };
+}
+
 struct NodeListCase {
     const char* name;
     bool upgrade;
@@ -133,7 +142,7 @@ TEST_P(NodeList, NoteSaysWhatHappened) {
     if (c.upgrade) sim.PutFile("C:\\WM\\WM.EXE", "old");
     sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
     if (c.wmnlPresent) sim.PutFile("C:\\WM\\WMNL.AUT", "new list");
-    if (c.renameFails) sim.FailOnce(sim::Op::Rename, 1, kErrAccessDenied);
+    if (c.renameFails) FailTheRenameAfterTheExtraction(sim);
     TypeNewInstall(sim, "C:\\WM");
     const auto result = Run();
     ASSERT_TRUE(result.exited);
