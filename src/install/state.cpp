@@ -16,6 +16,7 @@ int32_t ProgramSize = 0;
 int32_t FreedSpace = 0;
 int32_t TotalBytes = 0;
 int32_t RemainingBytes = 0;
+bool BackupMissing = false;
 
 const char* const FreedNames[kFreedNameCount] = {
     "WM.EXE",   "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR",
@@ -38,6 +39,7 @@ void ResetSharedState() {
     FreedSpace = 0;
     TotalBytes = 0;
     RemainingBytes = 0;
+    BackupMissing = false;
 }
 
 void FatalLine(const Text& message) {

@@ -18,6 +18,8 @@ extern int32_t ProgramSize;
 extern int32_t FreedSpace;
 extern int32_t TotalBytes;
 extern int32_t RemainingBytes;
+// An upgrade's archiver made no new backup (the earlier one, if any, is kept).
+extern bool BackupMissing;
 
 constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];
