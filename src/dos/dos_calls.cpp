@@ -39,7 +39,7 @@ int64_t FreeBytesOfCurrentDrive() {
 
 void MakeDir(const Text& path) { ThePc().DosMakeDir(Asciiz(path).z); }
 
-void ChangeDir(const Text& path) { ThePc().DosChangeDir(Asciiz(path).z); }
+bool ChangeDir(const Text& path) { return ThePc().DosChangeDir(Asciiz(path).z) == 0; }
 
 Text CurrentDir() {
     char path[256];
@@ -51,12 +51,10 @@ int16_t HandleOpen(const Text& path, uint8_t mode) { return ThePc().DosOpen(Asci
 
 int16_t HandleCreate(const Text& path, uint8_t attr) { return ThePc().DosCreate(Asciiz(path).z, attr); }
 
-void HandleClose(int16_t handle) {
-    if (handle >= 0) ThePc().DosClose(handle);
-}
+bool HandleClose(int16_t handle) { return handle >= 0 && ThePc().DosClose(handle) == 0; }
 
-void HandleSeek(int16_t handle, int32_t position) {
-    if (handle >= 0) ThePc().DosSeek(handle, position, 0);
+bool HandleSeek(int16_t handle, int32_t position) {
+    return handle >= 0 && ThePc().DosSeek(handle, position, 0) >= 0;
 }
 
 uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) {
@@ -69,16 +67,17 @@ uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count) {
     return CountDone(ThePc().DosReadFar(handle, offset, count), count);
 }
 
-uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) {
-    if (handle < 0) return 0;
-    return CountDone(ThePc().DosWrite(handle, count, buffer), count);
+uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer, bool* diskFull) {
+    const int32_t reported = handle >= 0 ? ThePc().DosWrite(handle, count, buffer) : -kErrInvalidHandle;
+    if (diskFull != nullptr) *diskFull = reported >= 0 && reported < count;
+    return CountDone(reported, count);
 }
 
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date) {
     if (handle >= 0) ThePc().DosSetFileTime(handle, time, date);
 }
 
-void DeleteFile(const Text& path) { ThePc().DosDelete(Asciiz(path).z); }
+bool DeleteFile(const Text& path) { return ThePc().DosDelete(Asciiz(path).z) == 0; }
 
 void SetAttributes(const Text& path, uint8_t attr) { ThePc().DosSetAttr(Asciiz(path).z, attr); }
 

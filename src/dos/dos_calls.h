@@ -20,7 +20,7 @@ uint8_t CurrentDrive();           // 19h (0 = A:)
 // DOS refuses.
 int64_t FreeBytesOfCurrentDrive();
 void MakeDir(const Text& path);    // 39h, a failure is ignored
-void ChangeDir(const Text& path);  // 3Bh, a failure is ignored
+bool ChangeDir(const Text& path);  // 3Bh: true when done
 // 47h for the current drive, without drive and leading "\" ("" for the root
 // and when DOS refuses), its first 255 characters.
 Text CurrentDir();
@@ -31,15 +31,19 @@ Text CurrentDir();
 // writes to the files it reads, and a read-only copy or medium must serve.
 int16_t HandleOpen(const Text& path, uint8_t mode = kOpenRead | kShareDenyNone);
 int16_t HandleCreate(const Text& path, uint8_t attr = kAttrArchive);  // 3Ch
-void HandleClose(int16_t handle);                   // 3Eh, failure ignored
-void HandleSeek(int16_t handle, int32_t position);  // 42h from the start
+// 3Eh and 42h (from the start): true when done; callers that can go on
+// either way ignore it.
+bool HandleClose(int16_t handle);
+bool HandleSeek(int16_t handle, int32_t position);
 // 3Fh / 40h: the count DOS reports; 0 on a failure; never above count.
 uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
-uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer);
+// diskFull, when given, tells whether DOS wrote fewer bytes without an error,
+// its way of saying the disk is full.
+uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer, bool* diskFull = nullptr);
 // 3Fh into the PC's far block from offset, counted as HandleRead.
 uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count);
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date);  // 57h/01h, failure ignored
-void DeleteFile(const Text& path);                        // 41h, failure ignored
+bool DeleteFile(const Text& path);                        // 41h: true when done
 void SetAttributes(const Text& path, uint8_t attr);       // 43h/01h, failure ignored
 bool RenameFile(const Text& from, const Text& to);        // 56h: true when done
 // 4Eh: true when an entry matches; it is in dta. 4Fh: the search's next one.

@@ -49,7 +49,7 @@ void RunStartupChecks() {
     ProgramSize = SearchProgramSize();
     ValidateRelease(ProgramSize);
     CheckDiskSpace(false);
-    ProgramSize = SearchProgramSize();
+    RefreshProgramSize();
     TotalBytes = ProgramSize;
     RemainingBytes = WrapSub(ProgramSize, EntryOffset(1));
 }

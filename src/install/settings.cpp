@@ -58,6 +58,24 @@ private:
     uint8_t buf_[128];
 };
 
+// The two lines into a new file of that name; true when every byte is
+// written and the file closed.
+bool WriteSettingsFile(const Text& name) {
+    const int16_t handle = HandleCreate(name);
+    if (handle < 0) return false;
+    uint8_t bytes[2 * (255 + 2)];
+    uint16_t n = 0;
+    const Text* const values[] = {&SourceDir, &InstallDir};
+    for (const Text* value : values) {
+        CopyBytes(bytes + n, value->ch, value->len);
+        n = uint16_t(n + value->len);
+        bytes[n++] = kCr;
+        bytes[n++] = kLf;
+    }
+    const bool written = HandleWrite(handle, n, bytes) == n;
+    return HandleClose(handle) && written;
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -69,20 +87,13 @@ void LoadSettings() {
     HandleClose(handle);
 }
 
+// The new text goes to a temporary file first, so a failure (a full disk, a
+// refused create) leaves the old settings as they were.
 void SaveSettings() {
-    const int16_t handle = HandleCreate(MakeText(kSettingsName));
-    if (handle < 0) return;
-    uint8_t bytes[2 * (255 + 2)];
-    uint16_t n = 0;
-    const Text* const values[] = {&SourceDir, &InstallDir};
-    for (const Text* value : values) {
-        CopyBytes(bytes + n, value->ch, value->len);
-        n = uint16_t(n + value->len);
-        bytes[n++] = kCr;
-        bytes[n++] = kLf;
-    }
-    HandleWrite(handle, n, bytes);
-    HandleClose(handle);
+    const Text name = MakeText(kSettingsName);
+    const Text temp = TempName(name);
+    if (WriteSettingsFile(temp) && PutInPlace(temp, name)) return;
+    DeleteFile(temp);
 }
 
 }  // namespace wm

@@ -16,6 +16,7 @@ int32_t ProgramSize = 0;
 int32_t FreedSpace = 0;
 int32_t TotalBytes = 0;
 int32_t RemainingBytes = 0;
+bool BackupMissing = false;
 
 const char* const FreedNames[kFreedNameCount] = {
     "WM.EXE",   "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR",
@@ -38,6 +39,7 @@ void ResetSharedState() {
     FreedSpace = 0;
     TotalBytes = 0;
     RemainingBytes = 0;
+    BackupMissing = false;
 }
 
 void FatalLine(const Text& message) {
@@ -47,6 +49,44 @@ void FatalLine(const Text& message) {
 }
 
 void FatalLine(const char* message) { FatalLine(MakeText(message)); }
+
+void FatalLineOnClearScreen(const Text& message) {
+    ClearTextWindow();
+    ShowCursor();
+    FatalLine(message);
+}
+
+namespace {
+
+Text WithExtension(const Text& name, const char* extension) {
+    uint8_t stem = 0;
+    while (stem < name.len && name.At(stem + 1) != '.') ++stem;
+    Text result = Left(name, stem);
+    Append(result, extension);
+    return result;
+}
+
+}  // namespace
+
+Text TempName(const Text& name) { return WithExtension(name, ".$$$"); }
+
+Text AsideName(const Text& name) { return WithExtension(name, ".$$@"); }
+
+bool PutInPlace(const Text& temp, const Text& name) {
+    if (RenameFile(temp, name)) return true;  // there was no old file
+    // A read-only file stays: DOS would not let it be written over either.
+    FindData old;
+    if (!FindFirst(name, kAttrArchive, old) || (old.attr & kAttrReadOnly) != 0) return false;
+    const Text aside = AsideName(name);
+    DeleteFile(aside);  // left by a run that was stopped
+    if (!RenameFile(name, aside)) return false;
+    if (RenameFile(temp, name)) {
+        DeleteFile(aside);
+        return true;
+    }
+    RenameFile(aside, name);
+    return false;
+}
 
 void CancelInstall() {
     ClearTextWindow();
@@ -85,15 +125,12 @@ void CheckDiskSpace(bool clearFirst) {
     const int64_t need = int64_t(ProgramSize) + kSpaceMargin;
     const int64_t available = FreeBytesOfCurrentDrive() + FreedSpace;
     if (need <= available) return;
-    if (clearFirst) {
-        ClearTextWindow();
-        ShowCursor();
-    }
     // Each count is truncated to kilobytes on its own: the difference of the
     // two, never negative since need > available.
     Text line = MakeText("Insufficient disk space, an additional ");
     AppendDecimal(line, uint32_t(need / 1024 - available / 1024));
     Append(line, "k is required.");
+    if (clearFirst) FatalLineOnClearScreen(line);
     FatalLine(line);
 }
 

@@ -18,6 +18,8 @@ extern int32_t ProgramSize;
 extern int32_t FreedSpace;
 extern int32_t TotalBytes;
 extern int32_t RemainingBytes;
+// An upgrade's archiver made no new backup (the earlier one, if any, is kept).
+extern bool BackupMissing;
 
 constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];
@@ -43,10 +45,27 @@ int32_t SearchProgramSize();
 // finds nothing, so a later space check cannot pass on a size of -1.
 void RefreshProgramSize();
 
+// ---- Replacing a file only once its successor is complete --------------------------
+// The 8.3 names of a file's successor while it is written, and of the file
+// itself while it is set aside: the name's first part with the extension
+// "$$$" or "$$@" ("WM.EXE" gives "WM.$$$" and "WM.$$@"). Killed half-way, a
+// run leaves at worst these names, never a truncated file under the real one.
+Text TempName(const Text& name);
+Text AsideName(const Text& name);
+// Gives the complete file temp the name. The DOS rename refuses an existing
+// target, so an old file of that name is set aside first and deleted only
+// once temp bears the name; when that fails it gets its name back (should
+// DOS refuse even that, it keeps the set-aside name). A read-only file is not
+// replaced. True when done.
+bool PutInPlace(const Text& temp, const Text& name);
+
 // ---- The ways out ------------------------------------------------------------------
 [[noreturn]] void CancelInstall();
 // Writes the text and a line end on the console and ends with exit code 200.
 [[noreturn]] void FatalLine(const char* message);
 [[noreturn]] void FatalLine(const Text& message);
+// The same on a cleared screen with the cursor shown, for a fatal end once
+// the screens have begun.
+[[noreturn]] void FatalLineOnClearScreen(const Text& message);
 
 }  // namespace wm

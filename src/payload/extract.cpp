@@ -1,6 +1,16 @@
 // Extraction: one entry from the release file into the current directory,
 // block by block, unscrambled with its key, the bar repainted after every
 // block, the file stamped with the release date.
+//
+// An entry is written under its temporary name (TempName) and takes its own
+// name only once it is complete, closed and stamped, so no release file is
+// ever left truncated under its name, not even by a killed run. An entry that
+// cannot be written completely ends the installation: the temporary file is
+// removed, one line names the file, exit code 200. What stays is what was
+// there by then: the entries before it, complete under their names, and on
+// an upgrade the old program files already deleted (the backup holds the
+// configuration); the finishing steps (node list, obsolete files, the
+// settings, the start command) do not run.
 #include "payload/extract.h"
 
 #include "dos/dos_calls.h"
@@ -34,12 +44,10 @@ void StampReleaseDate(const Text& name) {
     HandleClose(handle);
 }
 
-}  // namespace
-
-void ExtractEntry(int k) {
-    const Text name = MakeText(EntryNames[k - 1]);
-    const int16_t out = HandleCreate(name);  // a failure makes the writes go nowhere
-    HandleSeek(ReleaseHandle, EntryOffset(k));
+// Copies entry k into out; false as soon as a seek, read or write falls
+// short. diskFull tells whether a write stopped for want of room.
+bool CopyEntry(int k, int16_t out, bool& diskFull) {
+    if (!HandleSeek(ReleaseHandle, EntryOffset(k))) return false;
     const uint8_t key = EntryKey(k);
     // Left counts requests, so the steps are fixed by the size alone; a
     // negative size is taken as 0: one step of 0 bytes, an empty file.
@@ -48,13 +56,37 @@ void ExtractEntry(int k) {
         const uint16_t request = left > kBlockSize ? kBlockSize : left > 0 ? uint16_t(left) : 0;
         left = left > kBlockSize ? left - kBlockSize : 0;
         const uint16_t count = HandleRead(ReleaseHandle, request, ExtractBuffer());
+        if (count != request) return false;  // the release file ends early or fails
         Unscramble(count, key);
-        const uint16_t written = HandleWrite(out, count, ExtractBuffer());
+        const uint16_t written = HandleWrite(out, count, ExtractBuffer(), &diskFull);
         RemainingBytes = WrapSub(RemainingBytes, written);
         PaintProgressBar(TotalBytes, RemainingBytes);
+        if (written != count) return false;
     } while (left > 0);
-    HandleClose(out);
-    StampReleaseDate(name);
+    return true;
+}
+
+[[noreturn]] void StopExtraction(const Text& name, const Text& temp, bool diskFull) {
+    DeleteFile(temp);
+    Text line = MakeText("Wendmoor installation failed: ");
+    Append(line, name);
+    Append(line, diskFull ? " could not be written, the disk is full." : " could not be written.");
+    FatalLineOnClearScreen(line);
+}
+
+}  // namespace
+
+void ExtractEntry(int k) {
+    const Text name = MakeText(EntryNames[k - 1]);
+    const Text temp = TempName(name);
+    const int16_t out = HandleCreate(temp);
+    bool diskFull = false;
+    const bool copied = out >= 0 && CopyEntry(k, out, diskFull);
+    // Closed before anything else: DOS records the size only then, and an
+    // open file must not be deleted.
+    if (!HandleClose(out) || !copied) StopExtraction(name, temp, diskFull);
+    StampReleaseDate(temp);  // a rename keeps the date
+    if (!PutInPlace(temp, name)) StopExtraction(name, temp, false);
 }
 
 }  // namespace wm

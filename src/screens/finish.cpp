@@ -35,6 +35,11 @@ void RunCommand(const Text& tail) {
     RunProgram(comspec != nullptr ? comspec : "", tail);
 }
 
+bool FileExists(const Text& name) {
+    FindData found;
+    return FindFirst(name, kAttrArchive, found);
+}
+
 void ConsoleLine(const char* text) {
     ConsoleOutput(text);
     ConsoleLineEnd();
@@ -43,9 +48,8 @@ void ConsoleLine(const char* text) {
 // An old node-list configuration takes the new name unless that is taken.
 // The note follows the rename, so it never reports a rename that failed.
 void HandleOldNodeList() {
-    FindData found;
-    if (!FindFirst(MakeText("NODELIST.AUT"), kAttrArchive, found)) return;
-    if (FindFirst(MakeText("WMNL.AUT"), kAttrArchive, found)) {
+    if (!FileExists(MakeText("NODELIST.AUT"))) return;
+    if (FileExists(MakeText("WMNL.AUT"))) {
         ConsoleLine("--- NOTE: NODELIST.AUT should be deleted");
     } else if (RenameFile(MakeText("NODELIST.AUT"), MakeText("WMNL.AUT"))) {
         ConsoleLine("--- NOTE: NODELIST.AUT renamed to WMNL.AUT");
@@ -63,7 +67,7 @@ void ProgressScreen() {
         WriteAt("Your current configuration is being exported.", 5, 5, kAttrText);
         RunCommand(MakeText("/c WM EXPORT WENDMOR.AUT >NUL"));
         HideCursor();
-        ZipBackup(MakeText("OLD-CFG.ZIP"), MakeText("*.AUT *.DSI"));
+        BackupMissing = !ZipBackup(MakeText("OLD-CFG.ZIP"), MakeText("*.AUT *.DSI"));
         HideCursor();
         WriteAt("The software is being upgraded to version 3000.", 5, 5, kAttrText);
     } else {
@@ -72,14 +76,29 @@ void ProgressScreen() {
     DrawProgressBox("INSTALLATION PROGRESS");
 }
 
-void ZipBackup(const Text& archive, const Text& files) {
-    DeleteFile(archive);
+// The earlier archive is set aside (AsideName) while the
+// archiver runs, so the new one holds only this run's files, and it comes
+// back when no new archive appears: a backup is never lost before its
+// successor exists. An earlier archive that cannot be set aside stays as it
+// is, and the archiver is not run.
+bool ZipBackup(const Text& archive, const Text& files) {
+    const Text aside = AsideName(archive);
+    if (FileExists(archive)) {
+        DeleteFile(aside);  // older than the archive: left by a run that was stopped after its backup
+        if (!RenameFile(archive, aside)) return false;
+    }
     Text tail = MakeText("/c PKZIP ");
     Append(tail, archive);
     AppendChar(tail, ' ');
     Append(tail, files);
     Append(tail, " >NUL");
     RunCommand(tail);
+    if (FileExists(archive)) {
+        DeleteFile(aside);
+        return true;
+    }
+    RenameFile(aside, archive);  // fails harmlessly when there was none
+    return false;
 }
 
 Text DirPart(const Text& path) {
@@ -110,6 +129,7 @@ void ClearOldRelease() {
 
 void FinishInstall() {
     HandleOldNodeList();
+    if (BackupMissing) ConsoleLine("--- NOTE: no new backup of the configuration in OLD-CFG.ZIP");
     HandleClose(ReleaseHandle);
     for (const char* name : kObsoleteFiles) DeleteFile(MakeText(name));
     SaveSettings();

@@ -11,17 +11,17 @@ namespace wm {
 
 namespace {
 
-// Selects the drive the text names and changes into it; any failure leaves
-// things as they are, as the later steps work wherever they stand.
-void EnterDirectory(const Text& dir) {
-    if (dir.len == 0) return;
+// Selects the drive the text names and changes into it; false when either
+// fails, as every later step works in whatever directory is current.
+bool EnterDirectory(const Text& dir) {
+    if (dir.len == 0) return true;
     if (dir.len >= 2 && dir.At(2) == ':') {
         const uint8_t drive = uint8_t(dir.At(1) - 'A');
         SelectDrive(drive);
-        if (CurrentDrive() != drive) return;
-        if (dir.len == 2) return;  // only "X:": that drive's own directory stays
+        if (CurrentDrive() != drive) return false;
+        if (dir.len == 2) return true;  // only "X:": that drive's own directory stays
     }
-    ChangeDir(dir);
+    return ChangeDir(dir);
 }
 
 }  // namespace
@@ -48,9 +48,11 @@ uint8_t InstallDirScreen() {
     do {
         EditDirField(InstallDir, key);
         if (key != kKeyF10) continue;
-        if (!DirWritable(InstallDir)) {
+        bool usable = DirWritable(InstallDir);
+        if (!usable) {
             MakeDir(InstallDir);
-            if (DirWritable(InstallDir)) {
+            usable = DirWritable(InstallDir);
+            if (usable) {
                 WriteErrorLine(Text());
             } else {
                 WriteDirError(InstallDir, " cannot be created");  // no closing quote
@@ -58,7 +60,12 @@ uint8_t InstallDirScreen() {
             }
         }
         SaveSettings();  // into the starting directory, before the change
-        EnterDirectory(InstallDir);
+        // Going on from the wrong directory would install there (and delete
+        // the installer as obsolete), so the screen stays.
+        if (!EnterDirectory(InstallDir) && usable) {
+            WriteDirError(InstallDir, " cannot be made the current directory");
+            key = 0;
+        }
         CountFreedSpace();
         RefreshProgramSize();
         CheckDiskSpace(true);

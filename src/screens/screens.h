@@ -22,7 +22,8 @@ void ProgressScreen();
 void ClearOldRelease();
 void DeleteMatching(const Text& pattern);
 Text DirPart(const Text& path);
-void ZipBackup(const Text& archive, const Text& files);
+// Runs the archiver; true when the archive exists afterwards.
+bool ZipBackup(const Text& archive, const Text& files);
 [[noreturn]] void FinishInstall();
 
 }  // namespace wm

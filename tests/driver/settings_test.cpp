@@ -1,8 +1,10 @@
 // The settings file: reading DOS text lines, writing exactly two CR LF lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/console_check.h"
 #include "driver/driver.h"
@@ -126,6 +128,70 @@ TEST_F(Settings, SaveThatCannotCreateWritesNothing) {
 
     EXPECT_EQ(sim.FileBytes(kSettingsPath), "OLD\r\n");
     EXPECT_EQ(sim.OpenHandleCount(), 0);
+}
+
+// Every fault of a save leaves either the old file as it was or the new one
+// whole, and no temporary file behind.
+TEST_F(Settings, AFailedSaveLeavesTheOldFileAsItWas) {
+    const std::string kOld = "C:\\OLD\r\nC:\\OLDWM\r\n";
+    const std::string kNew = "C:\\DISK\r\nC:\\WM\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimPc&)> fault;
+        std::string after;
+        std::vector<std::string> files = {"WENDMOR.INS"};  // in the folder afterwards
+    };
+    const auto once = [](sim::Op op, int16_t error) {
+        return [=](sim::SimPc& s) { s.FailOnce(op, s.Calls(op) + 1, error); };
+    };
+    const auto from = [](sim::Op op, int16_t error) {
+        return [=](sim::SimPc& s) { s.FailFrom(op, s.Calls(op) + 1, error); };
+    };
+    const Case cases[] = {
+        {"create refused", once(sim::Op::Create, kErrAccessDenied), kOld},
+        {"write fails", once(sim::Op::Write, kErrAccessDenied), kOld},
+        {"write short", [](sim::SimPc& s) { s.ShortOnce(sim::Op::Write, s.Calls(sim::Op::Write) + 1, 5); }, kOld},
+        {"disk full", [](sim::SimPc& s) { s.SetFreeBytes('C', 10); }, kOld},
+        {"close fails", once(sim::Op::Close, kErrInvalidHandle), kOld},
+        // The first rename is refused as the old file is there; it is set aside instead.
+        {"rename refused", once(sim::Op::Rename, kErrAccessDenied), kNew},
+        {"the old file cannot be set aside", [](sim::SimPc& s) { s.FailOnce(sim::Op::Rename, s.Calls(sim::Op::Rename) + 2, kErrAccessDenied); }, kOld},
+        {"the new file cannot take its name", [](sim::SimPc& s) { s.FailOnce(sim::Op::Rename, s.Calls(sim::Op::Rename) + 3, kErrAccessDenied); }, kOld},
+        {"every rename refused", from(sim::Op::Rename, kErrAccessDenied), kOld},
+        // The old file stays set aside, as it cannot be deleted.
+        {"every delete refused", from(sim::Op::Delete, kErrAccessDenied), kNew, {"WENDMOR.$$@", "WENDMOR.INS"}},
+        {"nothing fails", [](sim::SimPc&) {}, kNew},
+    };
+    SourceDir = MakeText("C:\\DISK");
+    InstallDir = MakeText("C:\\WM");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimPc machine;
+        machine.MakeDirs("C:\\DISK");
+        machine.SetCurrentDir("C:\\DISK");
+        machine.PutFile(kSettingsPath, kOld);
+        c.fault(machine);
+        ASSERT_FALSE(machine.Run(SaveSettings).exited);
+        EXPECT_EQ(machine.FileBytes(kSettingsPath), c.after);
+        EXPECT_EQ(machine.ListDir("C:\\DISK"), c.files);
+    }
+}
+
+TEST_F(Settings, TheOldFileStaysUntilTheNewTextIsWhollyWritten) {
+    sim.PutFile(kSettingsPath, "C:\\OLD\r\nC:\\OLDWM\r\n");
+    SourceDir = MakeText("C:\\DISK");
+    InstallDir = MakeText("C:\\WM");
+    // At every DOS call of the save, WENDMOR.INS is the old text or the new one.
+    std::vector<std::string> seen;
+    sim.onOp = [&](sim::SimPc& s, sim::Op) {
+        const std::string now = s.FileBytes(kSettingsPath).value_or("<missing>");
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+    };
+    Run(SaveSettings);
+    sim.onOp = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"C:\\OLD\r\nC:\\OLDWM\r\n", "<missing>", "C:\\DISK\r\nC:\\WM\r\n"}))
+        << "only while the old file is set aside is there none";
+    EXPECT_EQ(sim.FileBytes(kSettingsPath), "C:\\DISK\r\nC:\\WM\r\n");
 }
 
 }  // namespace

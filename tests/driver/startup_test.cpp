@@ -173,6 +173,25 @@ TEST(StartupPass, ReleasesThatPassLeaveTheCountsForTheBar) {
     }
 }
 
+// The second search of the program's own file fails: the size the first one
+// found stays, so the bar still has its measure.
+TEST_F(Startup, AFailedSecondSearchKeepsTheSizeFound) {
+    PlaceRelease(sim, DefaultRelease());
+    ASSERT_FALSE(RunStartupOn(sim).exited);
+    const int searches = sim.Calls(sim::Op::FindFirst);
+    const int32_t size = ProgramSize;
+
+    sim::SimPc machine;
+    PrepareMachine(machine);
+    PlaceRelease(machine, DefaultRelease());
+    machine.FailOnce(sim::Op::FindFirst, searches, kErrNoMoreFiles);  // the last search: the second one
+    ASSERT_FALSE(RunStartupOn(machine).exited);
+    EXPECT_EQ(machine.Calls(sim::Op::FindFirst), searches);
+    EXPECT_EQ(ProgramSize, size);
+    EXPECT_EQ(TotalBytes, size);
+    EXPECT_EQ(RemainingBytes, size - 46382);
+}
+
 TEST_F(Startup, OneByteShortOfRoomFails) {
     // As "room to the byte", with one byte less of freed space: Need 120,045
     // and Available 120,044 lie in the same kilobyte, so the figure is 0.

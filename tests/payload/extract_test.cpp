@@ -2,10 +2,12 @@
 // blocks, the keys, the bar, and the faults the installation goes on through.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 
 #include "payload/payload_fixture.h"
+#include "screen/console.h"
 #include "screen/progress_bar.h"
 
 namespace wm::test {
@@ -68,9 +70,10 @@ TEST_F(Extraction, BlocksOfAtMost16384BytesAndTheStampOpen) {
             EXPECT_EQ(sim.reads[i].count, c.requests[i]);
             EXPECT_EQ(sim.writes[i].count, c.requests[i]);
         }
-        // The stamp reopens the new file for reading and writing, compatibility sharing.
+        // The stamp reopens the new file, still under its temporary name,
+        // for reading and writing, compatibility sharing.
         ASSERT_EQ(sim.opens.size(), 1u);
-        EXPECT_EQ(sim.opens[0].path, EntryNames[c.k - 1]);
+        EXPECT_EQ(sim.opens[0].path, TempPath(c.k).substr(6));
         EXPECT_EQ(sim.opens[0].mode, 0x02);
     }
 }
@@ -108,36 +111,6 @@ TEST_F(Extraction, ALargeTotalPaintsItsShareWithoutOverflow) {
     ExpectBar(28);
 }
 
-TEST_F(Extraction, ACreateFailureSkipsTheFileAndTheInstallationGoesOn) {
-    const EntryFiles files = SampleEntries();
-    Start(BuildSimRelease(files));
-    sim.FailOnce(sim::Op::Create, sim.Calls(sim::Op::Create) + 2, kErrTooManyOpenFiles);
-    const int readsBefore = sim.Calls(sim::Op::Read);
-
-    ExtractAll();
-
-    EXPECT_FALSE(sim.Exists(EntryPath(2)));
-    for (int k = 1; k <= kEntryCount; ++k)
-        if (k != 2) ExpectFile(sim, EntryPath(k), files[size_t(k - 1)]);
-    EXPECT_EQ(sim.Calls(sim::Op::Read) - readsBefore, kEntryCount) << "entry 2 is still read";
-    EXPECT_EQ(RemainingBytes, int32_t(files[1].size()));
-    ExpectBar(BarCells(TotalBytes, RemainingBytes));
-    EXPECT_LT(BarCells(TotalBytes, RemainingBytes), 57);
-}
-
-TEST_F(Extraction, AReadOnlyFileOfTheNameKeepsItsContentAndDate) {
-    const EntryFiles files = SampleEntries();
-    Start(BuildSimRelease(files));
-    sim.PutFile(EntryPath(2), "OLD", kAttrArchive | kAttrReadOnly, 0x1234, 0x0567);
-
-    ExtractAll();
-
-    EXPECT_EQ(sim.FileBytes(EntryPath(2)), "OLD");
-    EXPECT_EQ(sim.FileDate(EntryPath(2)), 0x1234);
-    EXPECT_EQ(sim.FileTime(EntryPath(2)), 0x0567);
-    ExpectFile(sim, EntryPath(3), files[2]);
-}
-
 TEST_F(Extraction, AnExistingLongerFileIsReplaced) {
     const EntryFiles files = SampleEntries();
     Start(BuildSimRelease(files));
@@ -150,41 +123,118 @@ TEST_F(Extraction, AnExistingLongerFileIsReplaced) {
     EXPECT_EQ(sim.FileTime(EntryPath(1)), 0x43C0);
 }
 
-TEST_F(Extraction, AShortWriteCutsOneFileAndTheBar) {
-    const EntryFiles files = SampleEntries();
-    Start(BuildSimRelease(files));
-    sim.ShortOnce(sim::Op::Write, sim.Calls(sim::Op::Write) + 5, 50);
+// The ways an entry can fail to be written completely; each stops the
+// installation at that entry.
+struct StopCase {
+    const char* name;
+    std::function<void(sim::SimPc&)> arm;  // the fault, armed just before the extraction
+    int entry;                             // the entry that fails
+    bool diskFull;
+};
 
-    ExtractAll();
-
-    const Bytes& fifth = files[4];
-    ExpectFile(sim, EntryPath(5), Bytes(fifth.begin(), fifth.begin() + 50));
-    for (int k = 6; k <= kEntryCount; ++k) ExpectFile(sim, EntryPath(k), files[size_t(k - 1)]);
-    EXPECT_EQ(RemainingBytes, int32_t(fifth.size()) - 50);
-    ExpectBar(BarCells(TotalBytes, RemainingBytes));
+// The nth call of op from now on, counted from the calls made so far.
+std::function<void(sim::SimPc&)> FailNext(sim::Op op, int nth, int16_t error) {
+    return [=](sim::SimPc& s) { s.FailOnce(op, s.Calls(op) + nth, error); };
 }
 
-TEST_F(Extraction, AFullDiskLeavesShortFilesAndEveryEntryIsStillVisited) {
+// A small entry makes one create, seek, read and write, and two closes (its
+// own and the stamp's), so entry 5's own close is the 9th from now.
+const StopCase kStopCases[] = {
+    {"CreateFails", FailNext(sim::Op::Create, 2, kErrTooManyOpenFiles), 2, false},
+    {"SeekFails", FailNext(sim::Op::Seek, 5, kErrInvalidHandle), 5, false},
+    {"ReadFails", FailNext(sim::Op::Read, 5, kErrGeneralFailure), 5, false},
+    {"ReadShort", [](sim::SimPc& s) { s.ShortOnce(sim::Op::Read, s.Calls(sim::Op::Read) + 5, 50); }, 5, false},
+    {"WriteFails", FailNext(sim::Op::Write, 5, kErrAccessDenied), 5, false},
+    {"WriteShort", [](sim::SimPc& s) { s.ShortOnce(sim::Op::Write, s.Calls(sim::Op::Write) + 5, 50); }, 5, true},
+    {"CloseFails", FailNext(sim::Op::Close, 9, kErrInvalidHandle), 5, false},
+    // Entries 1 to 3 take 137 + 174 + 211 = 522 bytes; entry 4 (248) does not fit.
+    {"DiskFills", [](sim::SimPc& s) { s.SetFreeBytes('C', 600); }, 4, true},
+    // A read-only file of the name cannot be replaced: the rename is refused.
+    {"ReadOnlyFileOfTheName",
+     [](sim::SimPc& s) { s.PutFile("C:\\WM\\WMUTIL.EXE", "OLD", kAttrArchive | kAttrReadOnly, 0x1234, 0x0567); }, 2,
+     false},
+};
+
+class ExtractionStops : public Extraction, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ExtractionStops, RemovesThePartialFileNamesItAndEndsWithCode200) {
+    const StopCase& c = GetParam();
     const EntryFiles files = SampleEntries();
     Start(BuildSimRelease(files));
-    constexpr uint64_t kRoom = 2000;
-    sim.SetFreeBytes('C', kRoom);
+    c.arm(sim);
+    const std::string oldFile = sim.FileBytes(EntryPath(c.entry)).value_or("<missing>");
+
+    const auto result = sim.Run([] {
+        for (int k = 1; k <= kEntryCount; ++k) ExtractEntry(k);
+    });
+
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, kExitFatal);
+    for (int k = 1; k < c.entry; ++k) ExpectFile(sim, EntryPath(k), files[size_t(k - 1)]);
+    EXPECT_EQ(sim.FileBytes(EntryPath(c.entry)).value_or("<missing>"), oldFile) << "the failing entry's own name";
+    for (int k = c.entry + 1; k <= kEntryCount; ++k) EXPECT_FALSE(sim.Exists(EntryPath(k))) << EntryNames[k - 1];
+    EXPECT_FALSE(sim.Exists(TempPath(c.entry))) << "the partial file is removed";
+    if (oldFile != "<missing>") {
+        EXPECT_EQ(sim.FileDate(EntryPath(c.entry)), 0x1234);
+        EXPECT_EQ(sim.FileTime(EntryPath(c.entry)), 0x0567);
+    }
+
+    // A cleared screen with the one line at its top and the cursor shown below it.
+    const std::string line = std::string("Wendmoor installation failed: ") + EntryNames[c.entry - 1] +
+                             (c.diskFull ? " could not be written, the disk is full." : " could not be written.");
+    for (int r = 0; r < 25; ++r) {
+        for (int col = 0; col < 80; ++col) {
+            const char expected = r == 0 && size_t(col) < line.size() ? line[size_t(col)] : ' ';
+            ASSERT_EQ(sim.CharAt(r, col), uint8_t(expected)) << "row " << r << " column " << col;
+            ASSERT_EQ(sim.AttrAt(r, col), ConsoleAttr) << "row " << r << " column " << col;
+        }
+    }
+    EXPECT_EQ(sim.CursorRow(), 1);
+    EXPECT_EQ(sim.CursorCol(), 0);
+    EXPECT_EQ(sim.CursorShape(), DefaultCursorShape(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExtractionStops, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Extraction, AFailedStampLeavesTheCompleteFileWithTheDateOfItsWriting) {
+    const EntryFiles files = SampleEntries();
+    Start(BuildSimRelease(files));
+    sim.SetClock(0x2345, 0x6789);
+    sim.FailOnce(sim::Op::SetFileTime, sim.Calls(sim::Op::SetFileTime) + 3, kErrInvalidHandle);
 
     ExtractAll();
 
-    uint64_t written = 0;
     for (int k = 1; k <= kEntryCount; ++k) {
         SCOPED_TRACE(EntryNames[k - 1]);
-        const auto stored = sim.FileBytes(EntryPath(k));
-        ASSERT_TRUE(stored.has_value());
-        const Bytes& full = files[size_t(k - 1)];
-        ASSERT_LE(stored->size(), full.size());
-        EXPECT_TRUE(*stored == AsString(Bytes(full.begin(), full.begin() + long(stored->size()))));
-        EXPECT_EQ(sim.FileDate(EntryPath(k)), 0x2052);
-        written += stored->size();
+        ExpectFile(sim, EntryPath(k), files[size_t(k - 1)]);
+        EXPECT_EQ(sim.FileDate(EntryPath(k)), k == 3 ? 0x2345 : 0x2052);
+        EXPECT_FALSE(sim.Exists(TempPath(k)));
     }
-    EXPECT_EQ(written, kRoom);
-    EXPECT_EQ(RemainingBytes, int32_t(TotalBytes - 46'382 - kRoom));
+}
+
+TEST_F(Extraction, TheRealNameAppearsOnlyOnceTheFileIsCompleteAndStamped) {
+    const EntryFiles files = SampleEntries();
+    Start(BuildSimRelease(files));
+    sim.PutFile(EntryPath(6), "an older file of the name");
+    // At every call of the extraction, a file under an entry's own name is
+    // either what was there before or the complete, stamped entry.
+    int checked = 0;
+    sim.onOp = [&](sim::SimPc& s, sim::Op) {
+        for (int k = 1; k <= kEntryCount; ++k) {
+            const auto bytes = s.FileBytes(EntryPath(k));
+            if (!bytes || (k == 6 && *bytes == "an older file of the name")) continue;
+            ASSERT_TRUE(*bytes == AsString(files[size_t(k - 1)])) << EntryNames[k - 1];
+            ASSERT_EQ(s.FileDate(EntryPath(k)), 0x2052) << EntryNames[k - 1];
+            ++checked;
+        }
+    };
+
+    ExtractAll();
+
+    sim.onOp = nullptr;
+    EXPECT_GT(checked, 0);
+    for (int k = 1; k <= kEntryCount; ++k) ExpectFile(sim, EntryPath(k), files[size_t(k - 1)]);
 }
 
 TEST_F(Extraction, EachEntryIsUnscrambledWithItsOwnKey) {
@@ -215,7 +265,7 @@ TEST_F(Extraction, EachEntryIsUnscrambledWithItsOwnKey) {
     ExpectFile(sim, EntryPath(6), wrong);
 }
 
-TEST_F(Extraction, EntriesThatDoNotFitTheFileStillEndAndNeverOverfillTheBar) {
+TEST_F(Extraction, ANegativeSizeGivesAnEmptyFileAndOnePastTheFileStops) {
     EntryFiles files = SampleEntries();
     Bytes release = BuildSimRelease(files);
     const auto dir = wmrelease::ReadDirectory(release, nullptr);
@@ -233,16 +283,23 @@ TEST_F(Extraction, EntriesThatDoNotFitTheFileStillEndAndNeverOverfillTheBar) {
     EXPECT_EQ(sim.FileBytes(EntryPath(7)), "");
     EXPECT_EQ(sim.FileDate(EntryPath(7)), 0x2052);
 
+    // Entry 8 reads past the end of the file: the short read stops the
+    // installation after one block, with nothing under its name.
     sim.reads.clear();
-    ExtractOne(8);
-    EXPECT_EQ(sim.reads.size(), 611u);  // 10,000,000 bytes in blocks of 16,384
-    for (const HandleCall& r : sim.reads) ASSERT_LE(r.count, 16384u);
-    // What the file holds from entry 8's offset on, unscrambled with key 8.
-    Bytes rest(release.begin() + dir->entries[7].offset, release.end());
-    for (auto& b : rest) b ^= EntryKey(8);
-    ExpectFile(sim, EntryPath(8), rest);
+    const auto result = sim.Run([] { ExtractEntry(8); });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, kExitFatal);
+    ASSERT_EQ(sim.reads.size(), 1u);
+    EXPECT_EQ(sim.reads[0].count, 16384u);
+    EXPECT_FALSE(sim.Exists(EntryPath(8)));
+    EXPECT_FALSE(sim.Exists(TempPath(8)));
+}
 
-    ExtractAll();  // the entries after 8 have been counted once already
+TEST_F(Extraction, SizesPastTheTotalNeverOverfillTheBar) {
+    // Entry 18 counted twice: the bar stops at its 57 cells.
+    Start(BuildSimRelease());
+    ExtractAll();
+    ExtractOne(kEntryCount);
     EXPECT_LT(RemainingBytes, 0);
     ExpectBar(57);
 }

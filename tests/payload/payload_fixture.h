@@ -76,6 +76,11 @@ protected:
     }
 
     static std::string EntryPath(int k) { return std::string("C:\\WM\\") + EntryNames[k - 1]; }
+    // The temporary name an entry is written under: "WM.$$$" for "WM.EXE".
+    static std::string TempPath(int k) {
+        const std::string name = EntryNames[k - 1];
+        return "C:\\WM\\" + name.substr(0, name.find('.')) + ".$$$";
+    }
 
     RecordingSim sim;
     Bytes release_;

@@ -101,6 +101,43 @@ TEST_F(InstallDir, CreatingTheDirectoryClearsTheErrorLine) {
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\NEW"));
 }
 
+// The probe finds the directory writable, but DOS refuses to make it current
+// (or to select its drive): the screen stays with its error line rather than
+// installing in the starting directory; the next F10 goes on.
+TEST_F(InstallDir, AFailedChangeOfDirectoryKeepsTheScreen) {
+    struct Case {
+        sim::Op failing;
+        std::string dir;
+    };
+    for (const Case& c : {Case{sim::Op::ChangeDir, "C:\\WM"}, Case{sim::Op::SelectDrive, "D:\\WM"}}) {
+        SCOPED_TRACE(c.dir);
+        sim::SimPc machine;
+        PrepareMachine(machine);
+        ShotRecorder seen(machine);
+        machine.AddDrive('D');
+        machine.MakeDirs(c.dir);
+        // The first such call on this screen, after the probe.
+        machine.onOp = [c, armed = true](sim::SimPc& s, sim::Op op) mutable {
+            if (op != c.failing || !armed || s.RowText(15).find("DIRECTORY TO INSTALL") == std::string::npos) return;
+            s.FailOnce(op, s.Calls(op), kErrPathNotFound);
+            armed = false;
+        };
+        TypeNewInstall(machine, c.dir);
+        TypeF10(machine);
+        const auto result = RunInstallerOn(machine);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 0);
+
+        const Shot& kept = seen.First(21, "ERROR:");
+        EXPECT_TRUE(CellsAre(kept, 21, 5, Padded("ERROR: \"" + c.dir + " cannot be made the current directory", 72),
+                             kYellow));
+        EXPECT_TRUE(CellsAre(kept, 15, 11, "DIRECTORY TO INSTALL WENDMOOR", kCyan));
+        EXPECT_TRUE(HasReleaseFiles(machine, c.dir));
+        EXPECT_EQ(machine.ListDir("C:\\DISK"), (std::vector<std::string>{"WENDMOR.INS", "WM3000A3.EXE"}))
+            << "nothing installed into, nothing deleted from the starting directory";
+    }
+}
+
 TEST_F(InstallDir, SettingsSavedOnAFailedF10StayWhenTheUserCancels) {
     TypeUpToInstallDir(sim);
     sim.TypeText("C:\\NEW\\SUB");

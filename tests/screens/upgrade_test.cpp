@@ -2,6 +2,7 @@
 // simulated PC.
 #include <optional>
 
+#include "payload/program_file.h"
 #include "screens/support.h"
 
 namespace wm::test {
@@ -38,11 +39,13 @@ TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
     PutOldInstallation(sim);
     std::optional<Shot> duringExport;
     bool oldBackupGoneBeforeZip = false;
+    std::string oldBackupAside;
     bool oldFilesThereDuringBackup = false;
     sim.onExec = [&](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
         if (call.tail == kExportTail) duringExport = Capture(s);
         if (call.tail == kBackupTail) {
             oldBackupGoneBeforeZip = !s.Exists("C:\\WM\\OLD-CFG.ZIP");
+            oldBackupAside = s.FileBytes("C:\\WM\\OLD-CFG.$$@").value_or("<missing>");
             oldFilesThereDuringBackup = s.Exists("C:\\WM\\WMMAILER.EXE") && s.Exists("C:\\WM\\WM03OLD.1X");
             s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
         }
@@ -61,6 +64,8 @@ TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
     EXPECT_EQ(sim.execs[1].tail, kBackupTail);
     EXPECT_EQ(sim.execs[1].currentDir, "C:\\WM");
     EXPECT_TRUE(oldBackupGoneBeforeZip);
+    EXPECT_EQ(oldBackupAside, "an earlier backup") << "set aside while the archiver runs";
+    EXPECT_FALSE(sim.Exists("C:\\WM\\OLD-CFG.$$@")) << "and dropped once the new one exists";
     EXPECT_TRUE(oldFilesThereDuringBackup);
     EXPECT_EQ(File("C:\\WM\\OLD-CFG.ZIP"), "this run's backup");
 
@@ -116,6 +121,22 @@ TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrder) {
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));  // no DATA directory: no error either
 }
 
+// The archiver makes its archive, as on an upgrade where nothing fails.
+void MakeBackups(sim::SimPc& sim) {
+    sim.onExec = [](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.tail == kBackupTail) s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
+        return 0;
+    };
+}
+
+// The first rename once the last entry has its name: the node list's.
+void FailTheRenameAfterTheExtraction(sim::SimPc& sim) {
+    sim.onOp = [](sim::SimPc& s, sim::Op op) {
+        if (op == sim::Op::Rename && s.Exists(std::string("C:\\WM\\") + EntryNames[kEntryCount - 1]))
+            s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+    };
+}
+
 struct NodeListCase {
     const char* name;
     bool upgrade;
@@ -133,7 +154,8 @@ TEST_P(NodeList, NoteSaysWhatHappened) {
     if (c.upgrade) sim.PutFile("C:\\WM\\WM.EXE", "old");
     sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
     if (c.wmnlPresent) sim.PutFile("C:\\WM\\WMNL.AUT", "new list");
-    if (c.renameFails) sim.FailOnce(sim::Op::Rename, 1, kErrAccessDenied);
+    if (c.renameFails) FailTheRenameAfterTheExtraction(sim);
+    MakeBackups(sim);
     TypeNewInstall(sim, "C:\\WM");
     const auto result = Run();
     ASSERT_TRUE(result.exited);
@@ -161,10 +183,72 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Upgrade, NoNodeListNoNote) {
     sim.PutFile("C:\\WM\\WM.EXE", "old");
+    MakeBackups(sim);
     TypeNewInstall(sim, "C:\\WM");
     ASSERT_TRUE(Run().exited);
     EXPECT_TRUE(CellsAre(Capture(sim), 1, 0, std::string(68, ' '), kWhite));
 }
+
+constexpr const char* kNoBackupNote = "--- NOTE: no new backup of the configuration in OLD-CFG.ZIP";
+
+struct BackupCase {
+    const char* name;
+    const char* archiveBefore;  // OLD-CFG.ZIP, or nullptr
+    const char* asideBefore;    // OLD-CFG.$$@ left by a run that was stopped, or nullptr
+    bool archiverWorks;
+    sim::Op failing;  // its first call fails; ReadKey for none
+    const char* archiveAfter;
+};
+
+class Backup : public WholeRun, public ::testing::WithParamInterface<BackupCase> {};
+
+// Without a new archive the earlier one is back under its name, nothing is
+// left aside, the installation completes and the final screen says so.
+TEST_P(Backup, TheEarlierArchiveStaysUntilANewOneExists) {
+    const BackupCase& c = GetParam();
+    sim.PutFile("C:\\WM\\WM.EXE", "old");
+    sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
+    if (c.archiveBefore) sim.PutFile("C:\\WM\\OLD-CFG.ZIP", c.archiveBefore);
+    if (c.asideBefore) sim.PutFile("C:\\WM\\OLD-CFG.$$@", c.asideBefore);
+    if (c.archiverWorks) MakeBackups(sim);
+    if (c.failing == sim::Op::Exec) sim.FailOnce(c.failing, 2, kErrFileNotFound);  // the archiver's start
+    if (c.failing == sim::Op::Rename) {
+        // The first rename after the export: the one that sets the archive aside.
+        sim.onOp = [armed = true](sim::SimPc& s, sim::Op op) mutable {
+            if (op != sim::Op::Rename || s.execs.size() != 1 || !armed) return;
+            s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+            armed = false;
+        };
+    }
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+
+    EXPECT_EQ(File("C:\\WM\\OLD-CFG.ZIP"), c.archiveAfter);
+    EXPECT_FALSE(sim.Exists("C:\\WM\\OLD-CFG.$$@"));
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
+    const Shot end = Capture(sim);
+    const std::string noteRow2 = c.archiverWorks && c.failing == sim::Op::ReadKey ? "" : kNoBackupNote;
+    EXPECT_TRUE(CellsAre(end, 1, 0, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kWhite));
+    EXPECT_TRUE(CellsAre(end, 2, 0, noteRow2, kWhite));
+    if (noteRow2.empty()) EXPECT_EQ(end.Char(2, 0), 0xDA) << "the frame's corner stays";
+    EXPECT_TRUE(CellsAre(end, 21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Backup,
+    ::testing::Values(
+        BackupCase{"ANewArchive", "an earlier backup", nullptr, true, sim::Op::ReadKey, "this run's backup"},
+        BackupCase{"NoArchiver", "an earlier backup", nullptr, false, sim::Op::ReadKey, "an earlier backup"},
+        BackupCase{"TheArchiverCannotStart", "an earlier backup", nullptr, true, sim::Op::Exec,
+                   "an earlier backup"},
+        BackupCase{"TheArchiveCannotBeSetAside", "an earlier backup", nullptr, true, sim::Op::Rename,
+                   "an earlier backup"},
+        BackupCase{"NoArchiveAndNoArchiver", nullptr, nullptr, false, sim::Op::ReadKey, "<missing>"},
+        BackupCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "an earlier backup", false, sim::Op::ReadKey,
+                   "an earlier backup"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wm::test
