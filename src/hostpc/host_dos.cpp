@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -310,6 +311,14 @@ int16_t HostPc::DosRename(const char* from, const char* to) {
         return (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) ? 0 : -kErrAccessDenied;
     }
     if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
+    // A file written under another name and then given a program's name (as
+    // the extraction does) may be executed like one created under it.
+    if (IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        const mode_t mode = a.st.st_mode & 07777;
+        chmod(b.host, mode | (((mode & 0444) >> 2) & ~mask));
+    }
     return 0;
 }
 
@@ -322,9 +331,11 @@ int16_t HostPc::DosClose(int16_t handle) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {HostTimeOf(f->date, f->time), 0}};
         futimens(f->fd, times);
     }
-    close(f->fd);
+    // A file system may report a failed write only here (a full disk over
+    // NFS, say): then the file is not complete, and DOS says so.
+    const int closed = close(f->fd);
     *f = OpenFile{};
-    return 0;
+    return closed == 0 ? 0 : DosFailure(errno, Want::kExisting);
 }
 
 int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {

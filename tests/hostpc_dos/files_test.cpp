@@ -166,6 +166,29 @@ TEST_F(HostFilesTest, NewProgramFilesMayBeExecuted) {
     umask(umaskBefore);
 }
 
+// The extraction writes WM.$$$ and renames it WM.EXE: it must run as well.
+TEST_F(HostFilesTest, AFileRenamedToAProgramNameMayBeExecuted) {
+    const mode_t umaskBefore = umask(022);
+    Put("WM.$$$", "#!/bin/sh\n", 0644);
+    Put("NOTES.$$$", "text", 0644);
+    Put("OWN.$$$", "private", 0600);
+    Put("PROG.EXE", "stays", 0755);
+    Start();
+    const std::tuple<const char*, const char*, mode_t> cases[] = {
+        {"WM.$$$", "WM.EXE", 0755},        // readable by all: executable by all
+        {"NOTES.$$$", "NOTES.TXT", 0644},  // no program name: as it was
+        {"OWN.$$$", "OWN.COM", 0700},      // only its owner may read, so only run
+        {"PROG.EXE", "PROG.$$$", 0755},    // away from a program name: as it was
+    };
+    for (const auto& [from, to, mode] : cases) {
+        ASSERT_EQ(pc_.DosRename(from, to), 0) << from;
+        struct stat st;
+        ASSERT_EQ(stat(Host(to).c_str(), &st), 0) << to;
+        EXPECT_EQ(st.st_mode & 07777, mode) << to;
+    }
+    umask(umaskBefore);
+}
+
 TEST_F(HostFilesTest, HostFailuresBecomeDosErrors) {
     Put("FILE.TXT", "f");
     Put("TAKEN.TXT", "t");
