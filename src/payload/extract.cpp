@@ -66,11 +66,12 @@ bool CopyEntry(int k, int16_t out, bool& diskFull) {
     return true;
 }
 
+// The line fits one row for every entry name (at most 75 characters).
 [[noreturn]] void StopExtraction(const Text& name, const Text& temp, bool diskFull) {
     DeleteFile(temp);
     Text line = MakeText("Wendmoor installation failed: ");
     Append(line, name);
-    Append(line, diskFull ? " could not be written, the disk is full." : " could not be written.");
+    Append(line, diskFull ? " could not be written, disk full." : " could not be written.");
     FatalLineOnClearScreen(line);
 }
 

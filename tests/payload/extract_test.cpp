@@ -181,7 +181,7 @@ TEST_P(ExtractionStops, RemovesThePartialFileNamesItAndEndsWithCode200) {
 
     // A cleared screen with the one line at its top and the cursor shown below it.
     const std::string line = std::string("Wendmoor installation failed: ") + EntryNames[c.entry - 1] +
-                             (c.diskFull ? " could not be written, the disk is full." : " could not be written.");
+                             (c.diskFull ? " could not be written, disk full." : " could not be written.");
     for (int r = 0; r < 25; ++r) {
         for (int col = 0; col < 80; ++col) {
             const char expected = r == 0 && size_t(col) < line.size() ? line[size_t(col)] : ' ';

@@ -1,0 +1,164 @@
+// End to end on a disk that really fills up: a small tmpfs as drive D:, an
+// installation whose space check passes on a read-only old WMEDIT.EXE that
+// counts as freed space but is never deleted, so the disk fills in the middle
+// of the extraction. The run must stop with its line and exit code 200,
+// leave no partial file under any name, keep what the user had, and offer
+// nothing to start. Mounting needs root: skipped with the reason without it,
+// except under CI=true, where it fails (CI runs as root).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "harness/paths.h"
+#include "payload/program_file.h"
+#include "support/pty_session.h"
+
+namespace wm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kDiskBytes = 4u << 20;     // the tmpfs
+constexpr size_t kOldEditor = 2560u << 10;  // read-only WMEDIT.EXE on it
+constexpr size_t kEntryBytes = 150u << 10;  // each of the eighteen files: 2.6 MiB in all
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Output(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string EntryContent(int k) {
+    std::string s = k == 1 ? "#!/bin/sh\necho started\nexit 0\n" : "";
+    while (s.size() < kEntryBytes) s += char((s.size() * 31 + size_t(k)) & 0xFF);
+    return s;
+}
+
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            const char* ci = std::getenv("CI");
+            if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI runs as root and must mount the tmpfs";
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        root = MakeTempDir("full");
+        disk = fs::path(root) / "DISK";
+        mnt = fs::path(root) / "MNT";
+        fs::create_directories(disk);
+        fs::create_directories(mnt);
+        fs::create_directories(fs::path(root) / "NOBIN");
+        ASSERT_EQ(mount("tmpfs", mnt.c_str(), "tmpfs", 0, ("size=" + std::to_string(kDiskBytes)).c_str()), 0)
+            << "mount: " << std::strerror(errno);
+        mounted = true;
+        const fs::path source = fs::path(root) / "SRC";
+        fs::create_directories(source);
+        for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], EntryContent(k));
+        int status = -1;
+        const std::string out = Output(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " +
+                                           Quoted(source.string()) + " " + Quoted((disk / "WM3000A3.EXE").string()),
+                                       &status);
+        ASSERT_EQ(status, 0) << out;
+        fs::create_directories(mnt / "WM");
+        Write(mnt / "WM" / "WMEDIT.EXE", std::string(kOldEditor, 'e'));
+        fs::permissions(mnt / "WM" / "WMEDIT.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    void TearDown() override {
+        if (mounted) umount2(mnt.c_str(), MNT_DETACH);
+        if (!root.empty()) fs::remove_all(root);
+    }
+
+    // The installer with its keys from a file, drive D: the tmpfs, PATH a
+    // folder with no programs (so no zip); its exit status and output.
+    std::string Install(int* status) {
+        Write(fs::path(root) / "keys.txt",
+              std::string(" agree\r") + std::string(keys::kEscNow) + "D:\\WM" + std::string(keys::kF10));
+        return Output("cd " + Quoted(disk.string()) + " && PATH=" + Quoted(root + "/NOBIN") + " WM_DRIVE_D=" +
+                          Quoted(mnt.string()) + " /usr/bin/setsid ./WM3000A3.EXE < " + Quoted(root + "/keys.txt"),
+                      status);
+    }
+
+    // Every release name holds nothing or its whole entry; no temporary or
+    // set-aside file is left.
+    void ExpectNoPartialFile() {
+        for (int k = 1; k <= kEntryCount; ++k) {
+            const fs::path file = mnt / "WM" / EntryNames[k - 1];
+            if (fs::exists(file)) {
+                EXPECT_EQ(Read(file), EntryContent(k)) << EntryNames[k - 1] << " is not whole";
+            }
+        }
+        for (const auto& e : fs::directory_iterator(mnt / "WM")) {
+            const std::string ext = e.path().extension().string();
+            EXPECT_TRUE(ext != ".$$$" && ext != ".$$@") << e.path().filename() << " left behind";
+        }
+    }
+
+    std::string root;
+    fs::path disk, mnt;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, ANewInstallationStopsWithItsLineAndCode200) {
+    int status = -1;
+    const std::string out = Install(&status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 200) << out;
+    EXPECT_NE(out.find("Wendmoor installation failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find(" could not be written, disk full."), std::string::npos) << out;
+    EXPECT_EQ(out.find("To start Wendmoor"), std::string::npos) << out;
+    ExpectNoPartialFile();
+    EXPECT_EQ(Read(mnt / "WM" / "WMEDIT.EXE"), std::string(kOldEditor, 'e'));
+    // Some entries were complete before the disk filled, the rest missing.
+    EXPECT_EQ(Read(mnt / "WM" / "WM.EXE"), EntryContent(1));
+    EXPECT_FALSE(fs::exists(mnt / "WM" / EntryNames[kEntryCount - 1]));
+}
+
+TEST_F(FullDisk, AnUpgradeWithoutZipKeepsTheOldBackupAndStops) {
+    Write(mnt / "WM" / "WM.EXE", "#!/bin/sh\necho exported > WENDMOR.AUT\n");
+    fs::permissions(mnt / "WM" / "WM.EXE", fs::perms::owner_all);
+    Write(mnt / "WM" / "OLD-CFG.ZIP", "earlier backup\r\n");
+    Write(mnt / "WM" / "NODE.DSI", "node settings\r\n");
+    int status = -1;
+    const std::string out = Install(&status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 200) << out;
+    EXPECT_NE(out.find(" could not be written, disk full."), std::string::npos) << out;
+    EXPECT_NE(out.find("No configuration backup was made: zip is not on PATH."), std::string::npos) << out;
+    EXPECT_EQ(out.find("To start Wendmoor"), std::string::npos) << out;
+    ExpectNoPartialFile();
+    EXPECT_EQ(Read(mnt / "WM" / "OLD-CFG.ZIP"), "earlier backup\r\n");
+    EXPECT_EQ(Read(mnt / "WM" / "WENDMOR.AUT"), "exported\n");
+    EXPECT_EQ(Read(mnt / "WM" / "NODE.DSI"), "node settings\r\n");
+}
+
+}  // namespace
+}  // namespace wm::test
