@@ -1,7 +1,8 @@
 // The four-sum kernels against the byte-at-a-time BlockSum they replace:
 // identical sums for every block length, alignment, skip position,
 // parameter set and kind of data. Each kernel is run on its own (the
-// portable one forced), and so is BlockSums, which chooses among them.
+// portable one forced, the carry-less multiplication one where the CPU has
+// it), and so is BlockSums, which chooses between them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +37,9 @@ bool Always() { return true; }
 const Kernel kKernels[] = {
     {"chosen", static_cast<KernelFunction>(BlockSums), Always},
     {"portable", BlockSumsPortable, Always},
+#if defined(__x86_64__)
+    {"pclmul", BlockSumsPclmul, PclmulAvailable},
+#endif
 };
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
@@ -226,6 +230,19 @@ TEST_P(FourSumKernel, ChainedOverBlocksGivesTheArchiveSums) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FourSumKernel, testing::ValuesIn(kKernels),
                          [](const testing::TestParamInfo<Kernel>& info) { return std::string(info.param.name); });
+
+// The register after a run of bytes, as the carry-less kernel turns its
+// values back into registers: the byte-at-a-time step, for every length
+// around the eight-byte step.
+TEST(Crc16Bytes, EqualsTheByteAtATimeStep) {
+    const auto bytes = RandomBytes(40, 8);
+    for (uint16_t reg : {uint16_t(0x0000), uint16_t(0xFFFF), uint16_t(0x1D0F)})
+        for (uint16_t n = 0; n <= bytes.size(); ++n) {
+            uint16_t expected = reg;
+            for (uint16_t i = 0; i < n; ++i) expected = Crc16Update(expected, bytes[i]);
+            EXPECT_EQ(Crc16Bytes(reg, bytes.data(), n), expected) << "register " << reg << " length " << n;
+        }
+}
 
 }  // namespace
 }  // namespace wm
