@@ -1,12 +1,14 @@
 // The integrity test's four sums over 16 MiB, block by block as the test
 // reads an archive: four byte-at-a-time BlockSum calls per block against
-// the one-pass BlockSums.
+// the one-pass BlockSums, and against its portable kernel alone (the DOS
+// program's) where BlockSums chooses a faster one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "integrity/sum_kernels.h"
 #include "integrity/sums.h"
 
 namespace {
@@ -49,8 +51,15 @@ void Fast(benchmark::State& state) {
     });
 }
 
+void Portable(benchmark::State& state) {
+    SumAll(state, [](uint16_t (&sums)[4], const uint8_t* block, uint16_t count) {
+        wm::BlockSumsPortable(sums, wm::kSumParameters, block, count);
+    });
+}
+
 BENCHMARK(Reference)->Name("four_sums/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(Fast)->Name("four_sums/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(Portable)->Name("four_sums/portable")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
-// The four sums of one block in one pass, eight bytes per table step.
+// The four sums of one block in one pass, eight bytes per table step: the
+// kernel of every target, and the choice of the faster one where the CPU
+// has it (fast_sum_pclmul.cpp).
 //
 // The CRC is linear: the register after a run of bytes is the XOR of one
 // table entry per byte (the entry for that byte followed by as many zero
@@ -7,7 +9,7 @@
 // all four sums, and each sum adds only the two entries for its own
 // register. A chunk holding a sum's skipped byte is folded again for that
 // sum from its seven other bytes; that happens once per 256 bytes per sum.
-#include "integrity/sums.h"
+#include "integrity/sum_kernels.h"
 
 namespace wm {
 namespace {
@@ -90,7 +92,17 @@ void PlainChunks(uint32_t (&regs)[4], const uint8_t* p, unsigned n) {
 
 }  // namespace
 
-void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block, uint16_t count) {
+uint16_t Crc16Bytes(uint16_t reg, const uint8_t* bytes, uint16_t count) {
+    for (; count >= kChunk; count = uint16_t(count - kChunk), bytes += kChunk)
+        reg = uint16_t(Advance(reg, FoldChunk(bytes)));
+    // Byte by byte, not by FoldBytes: a second caller would take FoldBytes
+    // out of line in the DOS kernel.
+    for (; count > 0; --count) reg = Crc16Update(reg, *bytes++);
+    return reg;
+}
+
+void BlockSumsPortable(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block,
+                       uint16_t count) {
     // Where in a 256-byte stretch each sum leaves its byte out: in-block
     // position p (from 1) with low 8 bits equal to skip is offset p - 1, so
     // skip 0 is the stretch's last byte.
@@ -138,6 +150,13 @@ void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint
         const int leaveOut = skipChunk[k] == tailChunk ? skipOffset[k] : -1;
         sums[k] = uint16_t(FoldWithout(regs[k], p, tail, leaveOut) ^ params[k].mask);
     }
+}
+
+void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block, uint16_t count) {
+#if defined(__x86_64__)
+    if (PclmulAvailable()) return BlockSumsPclmul(sums, params, block, count);
+#endif
+    BlockSumsPortable(sums, params, block, count);
 }
 
 }  // namespace wm
