@@ -136,6 +136,15 @@ if [ -z "$install_error" ]; then
          done | median)
   row "Extraction" "new installation of a $payload_mb MB payload, F10 to exit (MB/s)" "$(mbps "$payload" "$t_install")" \
     "cp -r of the same files: $(mbps "$payload" "$t_cp")" "$(ratio "$t_cp" "$t_install")"
+  # The floor the format sets: every byte through one 16 KiB buffer, read
+  # and written by two calls; cp copies in the kernel (copy_file_range).
+  t_dd=$(for ((i = 0; i < runs; i++)); do
+           rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
+           "$wmbench" run -- sh -c 'for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k status=none; done' \
+             sh "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
+         done | median)
+  row "Extraction" "same installation (MB/s)" "$(mbps "$payload" "$t_install")" \
+    "dd bs=16k of the same files: $(mbps "$payload" "$t_dd")" "$(ratio "$t_dd" "$t_install")"
 else
   row "Extraction" "new installation of a $payload_mb MB payload" "$(na "$install_error")" "" ""
 fi
