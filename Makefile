@@ -10,7 +10,7 @@ all: build
 build:
 	@scripts/deps.sh build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target wminstall wmrelease
+	cmake --build $(BUILD) -j $(JOBS) --target wminstall wminstall_dos wmrelease
 
 demo:
 	@scripts/deps.sh demo
@@ -50,10 +50,11 @@ pictures:
 	cmake --build $(BUILD) -j $(JOBS) --target wmscreens
 	$(BUILD)/tools/screenshots/wmscreens docs/pictures
 
-# cmake --install of the tool, the installer image and the manual page.
+# cmake --install of the tool, the installer image and the manual page;
+# DESTDIR stages it below a folder (for packaging).
 PREFIX ?= /usr/local
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
