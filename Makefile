@@ -1,7 +1,15 @@
 # The two commands of the README, and a few more. CMake does the building.
+# SANITIZE=1: the host's code with ASan and UBSan, in a build folder of its
+# own (make test SANITIZE=1).
+ifeq ($(SANITIZE),1)
+BUILD ?= build-sanitize
+WM_SANITIZE := address,undefined
+else
 BUILD ?= build
+WM_SANITIZE :=
+endif
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DWM_SANITIZE=$(WM_SANITIZE)
 
 .PHONY: all build demo dos dos-demo test bench pictures install clean
 
