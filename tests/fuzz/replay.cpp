@@ -1,0 +1,39 @@
+// The standalone driver of make test: every file of the folders given, in
+// name order, through the target's entry point, as libFuzzer would run it.
+// A target's failed check or a crash ends the run with the input's name shown.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
+    namespace fs = std::filesystem;
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        if (!fs::exists(argv[i])) continue;  // a target without regressions yet
+        for (const auto& entry : fs::directory_iterator(argv[i], ec))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        if (ec) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], ec.message().c_str());
+            return 1;
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
+            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            ++replayed;
+        }
+    }
+    std::printf("%d inputs replayed\n", replayed);
+    return replayed > 0 ? 0 : 1;  // a target without seeds is a mistake
+}
