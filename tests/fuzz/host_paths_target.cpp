@@ -6,6 +6,7 @@
 // through DOS, and only paths on D: are tried, so the fuzzer never touches
 // the rest of the host.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,13 @@ void TryPath(wm::host::HostPc& pc, const std::string& path) {
         FUZZ_CHECK(std::strncmp(r.host, gRoot.c_str(), gRoot.size()) == 0 &&
                        (r.host[gRoot.size()] == 0 || r.host[gRoot.size()] == '/'),
                    "a path on D: never leaves the folder of D:");
+        // A pattern's last component is no name ("Sub\\.." searches Sub for
+        // ".."), so only what names an entry is followed to its real place.
+        char real[PATH_MAX];
+        if (want != Want::kPattern && realpath(r.host, real) != nullptr)
+            FUZZ_CHECK(std::strncmp(real, gRoot.c_str(), gRoot.size()) == 0 &&
+                           (real[gRoot.size()] == 0 || real[gRoot.size()] == '/'),
+                       "what a path on D: names lies in the folder of D:");
     }
 
     wm::FindData dta{};
