@@ -1,9 +1,17 @@
 # The two commands of the README, and a few more. CMake does the building.
+# SANITIZE=1: the host's code with ASan and UBSan, in a build folder of its
+# own (make test SANITIZE=1).
+ifeq ($(SANITIZE),1)
+BUILD ?= build-sanitize
+WM_SANITIZE := address,undefined
+else
 BUILD ?= build
+WM_SANITIZE :=
+endif
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DWM_SANITIZE=$(WM_SANITIZE)
 
-.PHONY: all build demo dos dos-demo test bench pictures install clean
+.PHONY: all build demo dos dos-demo test bench pictures fuzz fuzz-seeds install clean
 
 all: build
 
@@ -50,6 +58,25 @@ pictures:
 	cmake --build $(BUILD) -j $(JOBS) --target wmscreens
 	$(BUILD)/tools/screenshots/wmscreens docs/pictures
 
+# The fuzz targets, built with clang and libFuzzer (ASan, UBSan) in a build
+# folder of their own, each run for FUZZ_SECONDS.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/deps.sh fuzz $(FUZZ_BUILD)
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DWM_BUILD_TESTS=OFF -DWM_FUZZ=ON -DWM_SANITIZE=address,undefined
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The fuzz targets' seed corpus, made afresh.
+fuzz-seeds:
+	@scripts/deps.sh test $(BUILD)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target wmfuzzseeds
+	rm -rf tests/fuzz/corpus
+	$(BUILD)/tests/fuzz/wmfuzzseeds tests/fuzz/corpus
+
 # cmake --install of the tool, the installer image and the manual page;
 # DESTDIR stages it below a folder (for packaging).
 PREFIX ?= /usr/local
@@ -57,4 +84,4 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -24,3 +24,28 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE WM_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(WM_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-stack-protector -nostdinc -isystem ${WM_GCC_INCLUDE} -Os)
+
+# Sanitizers for the host's code: make test SANITIZE=1 sets address,undefined,
+# and make fuzz the same with libFuzzer's coverage (WM_FUZZ, clang only).
+# Given target by target, never through the global flags, so the DOS objects
+# (and the freestanding core, which is their view of the sources) are never
+# instrumented. The link option goes on to every program built on an
+# instrumented library. No vptr check: it needs the RTTI the PC interface is
+# built without.
+set(WM_SANITIZE "" CACHE STRING "-fsanitize= list for the host's code; empty for none")
+option(WM_FUZZ "Build the libFuzzer targets (clang) instead of the tests" OFF)
+function(wm_sanitize)
+  if(NOT WM_SANITIZE)
+    return()
+  endif()
+  set(coverage)
+  if(WM_FUZZ)
+    set(coverage -fsanitize=fuzzer-no-link)
+  endif()
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -fsanitize=${WM_SANITIZE} ${coverage} -fno-sanitize=vptr
+                           -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer -g)
+    target_link_options(${target} PUBLIC -fsanitize=${WM_SANITIZE})
+  endforeach()
+endfunction()

@@ -3,7 +3,7 @@
 # the missing ones when run as root, otherwise prints the exact command. For
 # the tests it also puts the pinned npm package of the DOSBox-X machine into
 # the build folder (no root needed).
-#   scripts/deps.sh build|test|demo|bench|dos-demo [BUILD_DIR]
+#   scripts/deps.sh build|test|demo|bench|dos-demo|fuzz [BUILD_DIR]
 set -euo pipefail
 
 build=(g++ make cmake pkg-config libzip-dev zip unzip binutils)
@@ -12,6 +12,9 @@ build=(g++ make cmake pkg-config libzip-dev zip unzip binutils)
 dos=(dosbox mtools)
 test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}")
 bench=("${test[@]}" libbenchmark-dev)
+# make fuzz: clang with libFuzzer and the sanitizers' runtimes, and what the
+# targets link (the tests' support library reads terminals with libvterm).
+fuzz=("${build[@]}" clang-14 libclang-rt-14-dev libvterm-dev)
 emulators=emulators@8.4.2
 
 target=${1:-build}
@@ -21,7 +24,8 @@ case "$target" in
   dos-demo) wanted=("${build[@]}" dosbox) ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  *) echo "usage: $0 build|test|demo|bench|dos-demo [BUILD_DIR]" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
+  *) echo "usage: $0 build|test|demo|bench|dos-demo|fuzz [BUILD_DIR]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -29,7 +29,7 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
-KeyDecode Key(uint8_t used, uint8_t ch, uint8_t scan) {
+KeyDecode Key(size_t used, uint8_t ch, uint8_t scan) {
     KeyDecode d;
     d.kind = KeyDecode::kKey;
     d.used = used;
@@ -40,15 +40,18 @@ KeyDecode Key(uint8_t used, uint8_t ch, uint8_t scan) {
 KeyDecode Dropped(size_t used) {
     KeyDecode d;
     d.kind = KeyDecode::kDropped;
-    d.used = uint8_t(used);
+    d.used = used;
     return d;
 }
 
 KeyDecode NeedMore() { return KeyDecode{}; }
 
+// Byte i (from 0) of a sequence lies past the longest one waited for.
+bool PastLongest(size_t i) { return i + 1 > kMaxSequence; }
+
 bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-KeyDecode AltLetter(uint8_t used, uint8_t letter) {
+KeyDecode AltLetter(size_t used, uint8_t letter) {
     return Key(used, 0, kLetterScan[(letter | 0x20) - 'a']);
 }
 
@@ -57,15 +60,15 @@ KeyDecode AltLetter(uint8_t used, uint8_t letter) {
 // plain key (DOS gives the same code) and any other modifier is dropped
 // rather than guessed.
 KeyDecode Extended(size_t used, uint8_t scan, int mod) {
-    if (mod == kModNone) return Key(uint8_t(used), 0, scan);
+    if (mod == kModNone) return Key(used, 0, scan);
     bool fkey = (scan >= kScanF1 && scan < kScanF1 + 10) || scan == kScanF11 || scan == kScanF11 + 1;
-    if (!fkey) return mod == kModShift ? Key(uint8_t(used), 0, scan) : Dropped(used);
+    if (!fkey) return mod == kModShift ? Key(used, 0, scan) : Dropped(used);
     bool f11 = scan >= kScanF11;
     uint8_t index = uint8_t(f11 ? scan - kScanF11 : scan - kScanF1);
     switch (mod) {
-        case kModShift: return Key(uint8_t(used), 0, uint8_t((f11 ? kScanShiftF11 : kScanShiftF1) + index));
-        case kModCtrl: return Key(uint8_t(used), 0, uint8_t((f11 ? kScanCtrlF11 : kScanCtrlF1) + index));
-        case kModAlt: return Key(uint8_t(used), 0, uint8_t((f11 ? kScanAltF11 : kScanAltF1) + index));
+        case kModShift: return Key(used, 0, uint8_t((f11 ? kScanShiftF11 : kScanShiftF1) + index));
+        case kModCtrl: return Key(used, 0, uint8_t((f11 ? kScanCtrlF11 : kScanCtrlF1) + index));
+        case kModAlt: return Key(used, 0, uint8_t((f11 ? kScanAltF11 : kScanAltF1) + index));
         default: return Dropped(used);
     }
 }
@@ -105,10 +108,10 @@ uint8_t LetterScan(uint8_t final) {
 // followed at once by a letter).
 KeyDecode Character(size_t used, uint8_t c) {
     switch (c) {
-        case 0: return Key(uint8_t(used), 0, kScanCtrlAt);  // Ctrl+@, as DOS has it
-        case '\n': return Key(uint8_t(used), '\r', 0);
-        case 0x7F: return Key(uint8_t(used), 8, 0);
-        default: return Key(uint8_t(used), c, 0);
+        case 0: return Key(used, 0, kScanCtrlAt);  // Ctrl+@, as DOS has it
+        case '\n': return Key(used, '\r', 0);
+        case 0x7F: return Key(used, 8, 0);
+        default: return Key(used, c, 0);
     }
 }
 
@@ -126,7 +129,7 @@ KeyDecode Csi(const uint8_t* b, size_t len, bool final) {
     bool privateMarker = b[2] >= '<' && b[2] <= '?';
     for (size_t i = privateMarker ? 3 : 2; i < len; ++i) {
         uint8_t c = b[i];
-        if (i + 1 > kMaxSequence) return Dropped(i);
+        if (PastLongest(i)) return Dropped(i);
         if (c >= '0' && c <= '9') {
             if (count < 4 && params[count] < 100000) params[count] = params[count] * 10 + (c - '0');
             digits = true;
@@ -156,7 +159,7 @@ KeyDecode Csi(const uint8_t* b, size_t len, bool final) {
             }
             case 'a': case 'b': case 'c': case 'd':  // rxvt: shifted arrows
                 return Extended(used, LetterScan(uint8_t(c - 'a' + 'A')), kModShift);
-            case 'Z': return Key(uint8_t(used), 0, kScanShiftTab);
+            case 'Z': return Key(used, 0, kScanShiftTab);
             case 'u':
                 if (p1 >= 1 && p1 < 0x80 && mod == kModNone) return Character(used, uint8_t(p1));
                 return Dropped(used);
@@ -175,12 +178,13 @@ KeyDecode Ss3(const uint8_t* b, size_t len, bool final) {
     if (len < 3) return final ? AltLetter(2, 'o') : NeedMore();
     size_t i = 2;
     int mod = kModNone;
-    while (i < len && b[i] >= '0' && b[i] <= '9') mod = b[i++] - '0';
+    while (i < len && !PastLongest(i) && b[i] >= '0' && b[i] <= '9') mod = b[i++] - '0';
+    if (PastLongest(i)) return Dropped(i);  // 32 bytes and no final byte yet
     if (i >= len) return final ? Dropped(len) : NeedMore();
     uint8_t c = b[i];
     if (c < 0x40 || c > 0x7E) return i == 2 ? AltLetter(2, 'o') : Dropped(i);
     size_t used = i + 1;
-    if (c == 'M') return Key(uint8_t(used), '\r', 0);  // keypad Enter
+    if (c == 'M') return Key(used, '\r', 0);  // keypad Enter
     uint8_t scan = LetterScan(c);
     return scan != 0 ? Extended(used, scan, mod) : Dropped(used);
 }

@@ -15,7 +15,9 @@ struct KeyDecode {
         kNeedMore,  // the bytes may begin a longer sequence: wait for more
     };
     Kind kind = kNeedMore;
-    uint8_t used = 0;  // bytes taken from the start of the input (0 with kNeedMore)
+    // Bytes taken from the start of the input (0 with kNeedMore); never more
+    // than kMaxSequence for a sequence, whatever the input's length.
+    size_t used = 0;
     RingKey key;
 };
 

@@ -199,6 +199,57 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     }
 }
 
+// One decode of the input's first key: what it gives and how many bytes it
+// takes, at the 32-byte limit of a sequence and far past it.
+TEST(KeyDecoder, FirstKeyAndBytesUsed) {
+    const std::string esc = "\x1b";
+    struct Step {
+        const char* what;
+        std::string bytes;
+        bool final;
+        KeyDecode::Kind kind;
+        Expect key;
+        size_t used;
+    };
+    const Step steps[] = {
+        {"a letter", "ab", false, KeyDecode::kKey, Ch('a'), 1},
+        {"CR LF", "\r\nx", false, KeyDecode::kKey, Ch(13), 2},
+        {"Alt+x", esc + "xy", false, KeyDecode::kKey, Ext(45), 2},
+        {"F10", esc + "[21~x", false, KeyDecode::kKey, Ext(68), 5},
+        {"UTF-8 light shade", "\xe2\x96\x91x", false, KeyDecode::kKey, Ch(176), 3},
+        {"SS3 Up with 29 digits: 32 bytes", esc + "O" + std::string(29, '1') + "A", false, KeyDecode::kKey,
+         Ext(72), 32},
+        {"SS3 with 29 digits, 31 bytes, waits", esc + "O" + std::string(29, '1'), false, KeyDecode::kNeedMore,
+         Ch(0), 0},
+        {"SS3 with 30 digits waits no longer", esc + "O" + std::string(30, '1'), false, KeyDecode::kDropped,
+         Ch(0), 32},
+        {"SS3 Up with 30 digits: 33 bytes", esc + "O" + std::string(30, '1') + "A", false, KeyDecode::kDropped,
+         Ch(0), 32},
+        {"256 bytes: SS3 and 254 digits", esc + "O" + std::string(254, '1'), true, KeyDecode::kDropped, Ch(0),
+         32},
+        {"301 bytes: SS3, 298 digits, A", esc + "O" + std::string(298, '1') + "A", true, KeyDecode::kDropped,
+         Ch(0), 32},
+        {"CSI F10 with 27 zeros: 32 bytes", esc + "[" + std::string(27, '0') + "21~", false, KeyDecode::kKey,
+         Ext(68), 32},
+        {"CSI F10 with 28 zeros: 33 bytes", esc + "[" + std::string(28, '0') + "21~", false,
+         KeyDecode::kDropped, Ch(0), 32},
+        {"301 bytes: CSI, 298 digits, ~", esc + "[" + std::string(298, '1') + "~", true, KeyDecode::kDropped,
+         Ch(0), 32},
+        {"300 bytes of CSI parameters", esc + "[" + std::string(298, ';'), true, KeyDecode::kDropped, Ch(0),
+         32},
+    };
+    for (const Step& s : steps) {
+        const KeyDecode d = DecodeKey(reinterpret_cast<const uint8_t*>(s.bytes.data()), s.bytes.size(), s.final,
+                                      true);
+        EXPECT_EQ(int(d.kind), int(s.kind)) << s.what;
+        EXPECT_EQ(d.used, s.used) << s.what;
+        if (s.kind == KeyDecode::kKey) {
+            EXPECT_EQ(d.key.ch, s.key.ch) << s.what;
+            EXPECT_EQ(d.key.scan, s.key.scan) << s.what;
+        }
+    }
+}
+
 TEST(KeyRing, HoldsFifteenKeysAndWraps) {
     uint8_t bda[wm::kBdaSize] = {};
     PutLe16(bda + wm::kBdaKeyHead, 0x3A);  // near the end: the ring wraps
