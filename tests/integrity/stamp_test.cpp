@@ -319,7 +319,7 @@ TEST_F(StampTest, TheToolExplainsUnusableInput) {
         {"check " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
         {"check " + Quoted(dir_), 2, "not a regular file"},
         {"check", 2, "usage: wmrelease check ARCHIVE"},
-        {"check --help", 0, "exit status: 0 the test passes, 1 it fails, 2 the file cannot be used"},
+        {"check --help", 0, "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\nbe used"},
         {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          none"},  // shorter than a record
         {"stamp " + Quoted(dir_ + "/plain.txt"), 2, "not a ZIP archive"},
         {"stamp " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},

@@ -21,6 +21,7 @@
 #include "integrity/release_check.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"
+#include "wmrelease/cli.h"
 #include "wmrelease/commands.h"
 
 namespace wmrelease {
@@ -156,22 +157,6 @@ std::string SizesText() {
     return text;
 }
 
-// Both commands take one ARCHIVE. Returns it, or nullptr with *status set
-// after --help (0) or a usage error (2).
-const char* ArchiveArgument(int argc, char** argv, const char* command, const std::string& help, int* status) {
-    if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
-        std::fputs(help.c_str(), stdout);
-        *status = 0;
-        return nullptr;
-    }
-    if (argc != 1 || argv[0][0] == '-') {
-        std::fprintf(stderr, "usage: wmrelease %s ARCHIVE   (wmrelease %s --help for more)\n", command, command);
-        *status = 2;
-        return nullptr;
-    }
-    return argv[0];
-}
-
 // The record shown with anything but plain characters escaped.
 std::string Shown(const uint8_t* bytes, size_t n) {
     std::string text;
@@ -291,50 +276,53 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
     return result;
 }
 
+namespace {
+
+const CommandInfo kStampInfo = {
+    "stamp", "ARCHIVE",
+    "Writes the check record of the installer's integrity test into the release\n"
+    "ZIP archive: the last 70 bytes of the archive comment, after any comment of\n"
+    "the archive's own. A record written before is replaced. The entries are not\n"
+    "touched, and the archive is replaced only once a stamped copy passes the\n"
+    "installer's test.\n\n"
+    "The record's length field limits the size: stamped archives may have\n"
+    "70 to 3560844 and 4246804 to 13981068 bytes.\n\n"
+    "Exit status: 0 stamped, 2 bad usage or not stamped (the archive is unchanged).\n",
+    1, false};
+
+const CommandInfo kCheckInfo = {
+    "check", "ARCHIVE",
+    "Runs the installer's integrity test on the archive, with the installer's own\n"
+    "code, and shows the check record's fields, the summed length, the four sums\n"
+    "and the verdict.\n\n"
+    "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\n"
+    "be used.\n",
+    1, false};
+
+}  // namespace
+
 int Stamp(int argc, char** argv) {
-    const std::string help =
-        "usage: wmrelease stamp ARCHIVE\n\n"
-        "Writes the check record of the installer's integrity test into the release\n"
-        "ZIP archive: the last 70 bytes of the archive comment, after any comment of\n"
-        "the archive's own. A record written before is replaced. The entries are not\n"
-        "touched, and the archive is replaced only once a stamped copy passes the\n"
-        "installer's test.\n\n"
-        "The record's length field limits the size: stamped archives may have\n" +
-        SizesText() + " bytes.\n\n" +
-        "exit status: 0 stamped, 2 not stamped (the archive is unchanged)\n";
-    int status = 0;
-    const char* archive = ArchiveArgument(argc, argv, "stamp", help, &status);
-    if (archive == nullptr) return status;
+    Args args;
+    if (int code = ParseArgs(kStampInfo, argc, argv, &args); code >= 0) return code;
+    const std::string& archive = args.files[0];
     std::string error;
     const auto result = StampArchive(archive, &error);
-    if (!result) {
-        std::fprintf(stderr, "wmrelease stamp: %s\n", error.c_str());
-        return 2;
-    }
-    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive,
+    if (!result) return Error(kStampInfo, error);
+    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive.c_str(),
                 static_cast<long long>(result->size), result->summedLength, result->sums[0], result->sums[1],
                 result->sums[2], result->sums[3]);
-    return 0;
+    return kOk;
 }
 
 int Check(int argc, char** argv) {
-    const std::string help =
-        "usage: wmrelease check ARCHIVE\n\n"
-        "Runs the installer's integrity test on the archive, with the installer's own\n"
-        "code, and shows the check record's fields, the summed length, the four sums\n"
-        "and the verdict.\n\n"
-        "exit status: 0 the test passes, 1 it fails, 2 the file cannot be used\n";
-    int status = 0;
-    const char* archive = ArchiveArgument(argc, argv, "check", help, &status);
-    if (archive == nullptr) return status;
+    Args args;
+    if (int code = ParseArgs(kCheckInfo, argc, argv, &args); code >= 0) return code;
+    const std::string& archive = args.files[0];
     std::string error;
     const auto check = RunInstallerCheck(archive, &error);
-    if (!check) {
-        std::fprintf(stderr, "wmrelease check: %s\n", error.c_str());
-        return 2;
-    }
+    if (!check) return Error(kCheckInfo, error);
     PrintCheck(archive, *check);
-    return check->run.passed ? 0 : 1;
+    return check->run.passed ? kOk : kCheckFailed;
 }
 
 }  // namespace wmrelease
