@@ -136,6 +136,19 @@ private:
     std::string path_;
 };
 
+// Sets the comment of the archive at path, rewriting it through libzip.
+bool SetComment(const std::string& path, const std::string& comment, std::string* error) {
+    Zip z = OpenZip(path, 0, error);
+    if (!z) return false;
+    if (zip_set_archive_comment(z.get(), comment.data(), zip_uint16_t(comment.size())) != 0 ||
+        zip_close(z.get()) != 0) {
+        *error = path + ": cannot write the archive comment: " + zip_strerror(z.get());
+        return false;
+    }
+    z.release();  // zip_close freed it
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> ReadAt(const std::string& path, int64_t offset, size_t n) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(n);
@@ -143,18 +156,9 @@ std::optional<std::vector<uint8_t>> ReadAt(const std::string& path, int64_t offs
     return bytes;
 }
 
-bool WriteAt(const std::string& path, int64_t offset, const Record& bytes) {
+bool WriteAt(const std::string& path, int64_t offset, const Tail& bytes) {
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     return out.seekp(offset) && out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) && out.flush();
-}
-
-std::string SizesText() {
-    std::string text;
-    for (const Span& s : StampableSizes()) {
-        if (!text.empty()) text += " and ";
-        text += std::to_string(s.first) + " to " + std::to_string(s.second);
-    }
-    return text;
 }
 
 // The record shown with anything but plain characters escaped.
@@ -210,54 +214,52 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
     if (!UsableSize(path, error)) return std::nullopt;
     Zip original = OpenZip(path, ZIP_RDONLY | ZIP_CHECKCONS, error);
     if (!original) return std::nullopt;
-    std::string comment = RawComment(original.get());
-    if (EndsWithRecord(comment)) comment.resize(comment.size() - kRecordSize);
-    const Record placeholder = PlaceholderRecord();
-    comment.append(placeholder.begin(), placeholder.end());
-    if (comment.size() > 0xFFFF) {
-        *error = path + ": its comment leaves no room for the check record (a ZIP comment holds 65535 bytes)";
-        return std::nullopt;
-    }
+    std::string ownComment = RawComment(original.get());
+    ownComment.resize(ownComment.size() - OurTailSize(ownComment));
 
     TempCopy copy(path, error);
     if (!copy.ok()) return std::nullopt;
-    {
-        Zip z = OpenZip(copy.path(), 0, error);
-        if (!z) return std::nullopt;
-        if (zip_set_archive_comment(z.get(), comment.data(), zip_uint16_t(comment.size())) != 0 ||
-            zip_close(z.get()) != 0) {
-            *error = path + ": cannot write the archive comment: " + zip_strerror(z.get());
+    // The form follows from the stamped size, which the comment's own length
+    // changes: a leading-stretch record first, and the whole-archive tail
+    // instead when the archive has grown past what that form can say.
+    RecordForm form = RecordForm::LeadingStretch;
+    Tail placeholder;
+    std::string comment;
+    StampResult result;
+    for (;;) {
+        placeholder = PlaceholderTail(form);
+        comment = ownComment + std::string(placeholder.begin(), placeholder.end());
+        if (comment.size() > 0xFFFF) {
+            *error = path + ": its comment leaves no room for the check record (a ZIP comment holds 65535 bytes)";
             return std::nullopt;
         }
-        z.release();  // zip_close freed it
+        if (!SetComment(copy.path(), comment, error)) return std::nullopt;
+        result.size = int64_t(fs::file_size(copy.path()));
+        if (FormFor(result.size) == form) break;
+        form = FormFor(result.size);  // only ever from the leading stretch to the whole archive
     }
-
-    StampResult result;
-    result.size = int64_t(fs::file_size(copy.path()));
-    if (!Stampable(result.size)) {
-        *error = path + ": an archive of " + std::to_string(result.size) +
-                 " bytes cannot carry a check record the installer accepts: its five-character length "
-                 "field cannot say the summed length; stamped archives may have " + SizesText() + " bytes";
-        return std::nullopt;
-    }
-    result.summedLength = int32_t(result.size - kRecordSize);
-    const auto tail = ReadAt(copy.path(), result.summedLength, kRecordSize);
-    if (!tail || !std::equal(tail->begin(), tail->end(), placeholder.begin())) {
+    const int64_t tailAt = result.size - int64_t(placeholder.size());
+    const auto written = ReadAt(copy.path(), tailAt, placeholder.size());
+    if (!written || *written != placeholder) {
         *error = path + ": the rewritten archive does not end in its comment";
         return std::nullopt;
     }
+    result.summedLength = int32_t(SummedLengthFor(form, result.size));
     const auto sums = SumWithInstallerCode(copy.path(), result.summedLength, error);
     if (!sums) return std::nullopt;
-    result.sums = *sums;
-    const auto record = BuildRecord(result.size, result.sums);
-    if (!WriteAt(copy.path(), result.summedLength, *record)) {
+    const auto tail = CompleteTail(form, result.size, *sums);
+    if (!tail) {
+        *error = path + ": no seal makes the sums of an archive of " + std::to_string(result.size) + " bytes come out";
+        return std::nullopt;
+    }
+    if (!WriteAt(copy.path(), tailAt, *tail)) {
         *error = copy.path() + ": cannot write the check record";
         return std::nullopt;
     }
 
     // The copy replaces the archive only if it is the same archive with the
     // new comment and passes the installer's own test.
-    std::copy(record->begin(), record->end(), comment.end() - kRecordSize);
+    std::copy(tail->begin(), tail->end(), comment.end() - int64_t(tail->size()));
     Zip stamped = OpenZip(copy.path(), ZIP_RDONLY | ZIP_CHECKCONS, error);
     if (!stamped) return std::nullopt;
     std::string why;
@@ -267,6 +269,8 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
         const auto check = RunInstallerCheck(copy.path(), error);
         if (!check) return std::nullopt;
         if (!check->run.passed) why = "the installer's test does not pass";
+        if (check->run.summedLength != result.summedLength) why = "the installer sums another stretch";
+        std::copy(std::begin(check->run.checks), std::end(check->run.checks), result.checks.begin());
     }
     if (!why.empty()) {
         *error = path + ": the stamped copy failed verification (" + why + "); the archive is unchanged";
@@ -285,8 +289,10 @@ const CommandInfo kStampInfo = {
     "the archive's own. A record written before is replaced. The entries are not\n"
     "touched, and the archive is replaced only once a stamped copy passes the\n"
     "installer's test.\n\n"
-    "The record's length field limits the size: stamped archives may have\n"
-    "70 to 3560844 and 4246804 to 13981068 bytes.\n\n"
+    "Archives of every size are stamped. Up to 1048643 bytes (stamped) the record\n"
+    "names the stretch before it; a larger archive is summed whole, record\n"
+    "included, and a 272-byte seal of letters before the record makes the four\n"
+    "sums come out as its check fields.\n\n"
     "Exit status: 0 stamped, 2 bad usage or not stamped (the archive is unchanged).\n",
     1, false};
 
@@ -309,8 +315,8 @@ int Stamp(int argc, char** argv) {
     const auto result = StampArchive(archive, &error);
     if (!result) return Error(kStampInfo, error);
     std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive.c_str(),
-                static_cast<long long>(result->size), result->summedLength, result->sums[0], result->sums[1],
-                result->sums[2], result->sums[3]);
+                static_cast<long long>(result->size), result->summedLength, result->checks[0], result->checks[1],
+                result->checks[2], result->checks[3]);
     return kOk;
 }
 

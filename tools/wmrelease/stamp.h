@@ -10,8 +10,8 @@ namespace wmrelease {
 
 struct StampResult {
     int64_t size = 0;          // of the stamped archive
-    int32_t summedLength = 0;  // size - 70
-    std::array<uint16_t, 4> sums{};
+    int32_t summedLength = 0;  // size - 70, or size when the whole archive is summed
+    std::array<uint16_t, 4> checks{};  // the check fields, which the four sums equal
 };
 
 // Writes the check record as the end of the archive comment (after any
