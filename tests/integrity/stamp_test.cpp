@@ -460,6 +460,30 @@ TEST_F(StampTest, TheToolStampsAndChecksARealArchive) {
     }
 }
 
+// An archive nobody stamped: the tool says so plainly instead of showing
+// its last bytes as a record, and still shows each sum beside the value its
+// check field's bytes give, as the installer compares them.
+TEST_F(StampTest, CheckOfAnArchiveWithoutARecordSaysSoAndShowsTheSums) {
+    Zip();
+    const std::string bytes = ReadAll(archive_);
+    const Ran check = Shell(Quoted(ReleaseTool()) + " check " + Quoted(archive_));
+    EXPECT_EQ(check.status, 1) << check.output;
+    const int32_t at = int32_t(bytes.size()) - 70;
+    EXPECT_NE(check.output.find("record          no check record: offsets " + std::to_string(at + 5) + " to " +
+                                std::to_string(at + 25) + " hold no hexadecimal length and check fields\n"),
+              std::string::npos)
+        << check.output;
+    const ReleaseCheckRun run = InstallerRun(bytes);
+    for (int k = 0; k < 4; ++k) {
+        const std::string line = "sum " + std::to_string(k + 1) + "           " + Hex(run.sums[k], 4) +
+                                 "   check field " + std::to_string(k + 1) + " reads as " + Hex(run.checks[k], 4) +
+                                 "   DIFFERENT\n";
+        EXPECT_NE(check.output.find(line), std::string::npos) << line << check.output;
+    }
+    EXPECT_NE(check.output.find("verdict         FAIL: no check record\n"), std::string::npos) << check.output;
+    for (const char c : check.output) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "plain text only";
+}
+
 TEST_F(StampTest, TheToolExplainsUnusableInput) {
     const std::string tool = Quoted(ReleaseTool());
     WriteAll(dir_ + "/plain.txt", "no archive");
@@ -473,7 +497,7 @@ TEST_F(StampTest, TheToolExplainsUnusableInput) {
         {"check " + Quoted(dir_), 2, "not a regular file"},
         {"check", 2, "usage: wmrelease check ARCHIVE"},
         {"check --help", 0, "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\nbe used"},
-        {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          none"},  // shorter than a record
+        {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          no check record: fewer than 67 bytes"},
         {"stamp " + Quoted(dir_ + "/plain.txt"), 2, "not a ZIP archive"},
         {"stamp " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
         {"stamp a b", 2, "usage: wmrelease stamp ARCHIVE"},

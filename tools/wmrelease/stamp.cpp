@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +178,16 @@ std::string Shown(const uint8_t* bytes, size_t n) {
     return text;
 }
 
+// Whether the record's interpreted bytes (6 to 26) are hexadecimal text, as
+// a check record's are: otherwise the archive has none, and its last bytes
+// are whatever the archive ends with.
+bool HoldsRecord(const wm::ReleaseCheckRun& run) {
+    const int end = wm::kRecordCheckField[3] + wm::kRecordCheckDigits;
+    for (int p = wm::kRecordLengthField; p < end; ++p)
+        if (!std::isxdigit(run.record[p - 1])) return false;
+    return true;
+}
+
 void PrintCheck(const std::string& path, const InstallerCheck& check) {
     const wm::ReleaseCheckRun& run = check.run;
     std::printf("archive         %s\n", path.c_str());
@@ -186,15 +197,28 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
         return;
     }
     if (!run.recordRead) {
-        std::printf("record          none: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
+        std::printf("record          no check record: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
                     wm::WrapSub(check.size, wm::kRecordBack));
-        std::printf("verdict         FAIL\n");
+        std::printf("verdict         FAIL: no check record\n");
         return;
     }
-    std::printf("record          \"%s\" at offset %d\n", Shown(run.record, wm::kRecordReadSize).c_str(),
-                check.size - wm::kRecordBack);
-    std::printf("length field    \"%s\" = %d\n",
-                Shown(run.record + wm::kRecordLengthField - 1, wm::kRecordLengthDigits).c_str(), run.lengthValue);
+    const bool record = HoldsRecord(run);
+    // A field's text as read, or how its bytes read when there is no record.
+    const auto field = [&](int position, int digits) {
+        if (!record) return std::string("reads as");
+        std::string text(1, '"');
+        text.append(Shown(run.record + position - 1, size_t(digits))).append("\" =");
+        return text;
+    };
+    if (record)
+        std::printf("record          \"%s\" at offset %d\n", Shown(run.record, wm::kRecordReadSize).c_str(),
+                    check.size - wm::kRecordBack);
+    else
+        std::printf("record          no check record: offsets %d to %d hold no hexadecimal length and check fields\n",
+                    check.size - wm::kRecordBack + wm::kRecordLengthField - 1,
+                    check.size - wm::kRecordBack + wm::kRecordCheckField[3] + wm::kRecordCheckDigits - 2);
+    std::printf("length field    %s %d\n", field(wm::kRecordLengthField, wm::kRecordLengthDigits).c_str(),
+                run.lengthValue);
     if (run.summedLength == check.size && wm::WrapSub(run.lengthValue, 2) != check.size)
         std::printf("summed length   %d bytes: the whole archive, as the length field less 2 lies outside %d to %d\n",
                     run.summedLength, wm::WrapSub(check.size, wm::kSummedWindow), check.size);
@@ -202,10 +226,10 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
         std::printf("summed length   %d bytes\n", run.summedLength);
     if (!run.summedInFull) std::printf("reading         stopped short: the archive could not be read in full\n");
     for (int k = 0; k < 4; ++k)
-        std::printf("sum %d           %04X   check field \"%s\" = %04X   %s\n", k + 1, run.sums[k],
-                    Shown(run.record + wm::kRecordCheckField[k] - 1, wm::kRecordCheckDigits).c_str(),
-                    run.checks[k], run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
-    std::printf("verdict         %s\n", run.passed ? "PASS" : "FAIL");
+        std::printf("sum %d           %04X   check field %d %s %04X   %s\n", k + 1, run.sums[k], k + 1,
+                    field(wm::kRecordCheckField[k], wm::kRecordCheckDigits).c_str(), run.checks[k],
+                    run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
+    std::printf("verdict         %s\n", run.passed ? "PASS" : record ? "FAIL" : "FAIL: no check record");
 }
 
 }  // namespace
