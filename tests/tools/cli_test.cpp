@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCommands[] = {"pack", "list", "unpack", "stamp", "check"};
+constexpr const char* kCommands[] = {"pack", "list", "unpack", "stamp", "check", "release"};
 
 // A DOS program image of 30,000 bytes: an MZ header whose page counts say
 // 30,000 (58 full pages and 304 bytes), over patterned bytes.
@@ -191,6 +191,46 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
     }
 }
 
+// The whole release in one command: the program file is what pack makes,
+// the archive holds it (executable) and is stamped, and the installer's test
+// passes on it.
+TEST_F(ReleaseToolTest, ReleaseMakesTheProgramFileAndTheStampedArchive) {
+    const std::string out = Path("out/release");
+    const RunResult r = RunTool({"release", InstallerImage(), Folder(), out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("verdict         PASS\n"), std::string::npos) << r.out;
+    ASSERT_EQ(RunTool({"pack", InstallerImage(), Folder(), Path("packed.exe")}).code, 0);
+    const Bytes program = ReadFile(out + "/WM3000A3.EXE");
+    EXPECT_TRUE(program == ReadFile(Path("packed.exe"))) << "as pack makes it";
+
+    const std::string archive = out + "/WM3000A3.ZIP";
+    const RunResult check = RunTool({"check", archive});
+    EXPECT_EQ(check.code, 0) << check.out;
+    EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null").c_str()), 0);
+    const std::string unzipped = Path("unzipped");
+    ASSERT_EQ(std::system(("unzip -q '" + archive + "' -d '" + unzipped + "'").c_str()), 0);
+    EXPECT_TRUE(ReadFile(unzipped + "/WM3000A3.EXE") == program);
+    struct stat st = {};
+    ASSERT_EQ(stat((unzipped + "/WM3000A3.EXE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "unzip gives it back executable";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "nothing else left";
+
+    // A second run replaces both.
+    ASSERT_EQ(RunTool({"release", SmallImage(), Folder(), out}).code, 0);
+    EXPECT_TRUE(ReadFile(out + "/WM3000A3.EXE") != program);
+    EXPECT_EQ(RunTool({"check", archive}).code, 0);
+}
+
+TEST_F(ReleaseToolTest, ReleaseOfAnUnusableImageWritesNothing) {
+    WriteFile(Path("data.img"), Pattern(30000, 5));
+    const RunResult r = RunTool({"release", Path("data.img"), Folder(), Path("out")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("wmrelease release: " + Path("data.img") + ": not a program image"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
 TEST_F(ReleaseToolTest, EveryCommandHasHelp) {
     for (const char* command : kCommands) {
         const RunResult r = RunTool({command, "--help"});
@@ -231,6 +271,7 @@ TEST_F(ReleaseToolTest, UsageErrorsReadAlikeForEveryCommand) {
         {{"unpack", "-x", "a", "b"}, "wmrelease unpack: unknown option '-x'\n" + usage("unpack", "[--force] RELEASE FOLDER")},
         {{"stamp", "a", "b"}, "wmrelease stamp: expected 1 argument, got 2\n" + usage("stamp", "ARCHIVE")},
         {{"check", "--force", "a"}, "wmrelease check: unknown option '--force'\n" + usage("check", "ARCHIVE")},
+        {{"release", "a"}, "wmrelease release: expected 3 arguments, got 1\n" + usage("release", "IMAGE FOLDER OUTDIR")},
         {{}, "wmrelease: no command given\n" + toolUsage},
         {{"stmap", "a"}, "wmrelease: unknown command 'stmap'\n" + toolUsage},
         {{"--verbose"}, "wmrelease: unknown option '--verbose'\n" + toolUsage},

@@ -12,6 +12,7 @@ int List(int argc, char** argv);    // pack.cpp
 int Unpack(int argc, char** argv);  // pack.cpp
 int Stamp(int argc, char** argv);   // stamp.cpp
 int Check(int argc, char** argv);   // stamp.cpp
+int Release(int argc, char** argv); // release.cpp
 
 struct CommandInfo;
 // The steps that release chains, each reporting as the command info names.

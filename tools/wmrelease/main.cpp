@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"unpack", wmrelease::Unpack, "unpack RELEASE FOLDER       write the 18 files of a release as the installer would"},
     {"stamp", wmrelease::Stamp, "stamp ARCHIVE               write the check record into a release ZIP archive"},
     {"check", wmrelease::Check, "check ARCHIVE               run the installer's integrity test on an archive"},
+    {"release", wmrelease::Release, "release IMAGE FOLDER OUTDIR the whole release: pack, zip, stamp and check"},
 };
 
 void Usage(FILE* out) {

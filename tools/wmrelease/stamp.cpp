@@ -331,28 +331,34 @@ const CommandInfo kCheckInfo = {
 
 }  // namespace
 
+void PrintStamped(const std::string& path, const StampResult& result) {
+    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", path.c_str(),
+                static_cast<long long>(result.size), result.summedLength, result.checks[0], result.checks[1],
+                result.checks[2], result.checks[3]);
+}
+
+int ReportCheck(const CommandInfo& info, const std::string& path) {
+    std::string error;
+    const auto check = RunInstallerCheck(path, &error);
+    if (!check) return Error(info, error);
+    PrintCheck(path, *check);
+    return check->run.passed ? kOk : kCheckFailed;
+}
+
 int Stamp(int argc, char** argv) {
     Args args;
     if (int code = ParseArgs(kStampInfo, argc, argv, &args); code >= 0) return code;
-    const std::string& archive = args.files[0];
     std::string error;
-    const auto result = StampArchive(archive, &error);
+    const auto result = StampArchive(args.files[0], &error);
     if (!result) return Error(kStampInfo, error);
-    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive.c_str(),
-                static_cast<long long>(result->size), result->summedLength, result->checks[0], result->checks[1],
-                result->checks[2], result->checks[3]);
+    PrintStamped(args.files[0], *result);
     return kOk;
 }
 
 int Check(int argc, char** argv) {
     Args args;
     if (int code = ParseArgs(kCheckInfo, argc, argv, &args); code >= 0) return code;
-    const std::string& archive = args.files[0];
-    std::string error;
-    const auto check = RunInstallerCheck(archive, &error);
-    if (!check) return Error(kCheckInfo, error);
-    PrintCheck(archive, *check);
-    return check->run.passed ? kOk : kCheckFailed;
+    return ReportCheck(kCheckInfo, args.files[0]);
 }
 
 }  // namespace wmrelease

@@ -21,4 +21,12 @@ struct StampResult {
 // the same archive; on any failure it is left unchanged, and *error says why.
 std::optional<StampResult> StampArchive(const std::string& path, std::string* error);
 
+// What stamp prints for a stamped archive.
+void PrintStamped(const std::string& path, const StampResult& result);
+
+struct CommandInfo;
+// What check does: the installer's test on the archive and its report, or
+// the error told as the command info names; returns the exit code.
+int ReportCheck(const CommandInfo& info, const std::string& path);
+
 }  // namespace wmrelease
