@@ -123,21 +123,23 @@ std::string TotalVerdict(const ReleaseDirectory& dir, size_t fileSize) {
 
 bool PackRelease(const CommandInfo& info, const std::string& imagePath, const std::string& folder,
                  const std::string& releasePath) {
+    const auto fail = [&](const std::string& message) {
+        Error(info, message);
+        return false;
+    };
     std::string error;
     const std::optional<Bytes> image = ReadWholeFile(imagePath, &error);
-    if (!image) return Error(info, error), false;
-    // The installer finds its directory and keys only through its own
-    // header, so anything else is the wrong file given, not an image.
+    if (!image) return fail(error);
+    // The installer finds its directory from its own header, so a file
+    // without one is the wrong file given, not an image.
     if (!ImageEnd(*image))
-        return Error(info, imagePath + ": not a program image: its header is neither ELF nor MZ, or its tables "
-                                       "cannot be read"),
-               false;
+        return fail(imagePath + ": not a program image: its header is neither ELF nor MZ, or its tables cannot be read");
     std::array<Bytes, wm::kEntryCount> files;
     if (!LoadEntryFiles(info, folder, &files)) return false;
 
     const std::optional<Bytes> release = BuildRelease(*image, files, &error);
-    if (!release) return Error(info, imagePath + ": " + error), false;
-    if (!WriteWholeFile(releasePath, *release, &error, 0755)) return Error(info, error), false;
+    if (!release) return fail(imagePath + ": " + error);
+    if (!WriteWholeFile(releasePath, *release, &error, 0755)) return fail(error);
 
     std::printf("%s: %zu bytes, directory at %" PRId32 ", %d entries\n", releasePath.c_str(), release->size(),
                 ReleaseDirectoryOffset(*release), wm::kEntryCount);
