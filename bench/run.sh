@@ -54,11 +54,13 @@ else
   row "Integrity test" "four sums over 16 MiB (MB/s)" "$(na "bench_sums not built: Google Benchmark missing")" "" ""
 fi
 
-note "wmrelease check on the largest archive a stamp can say"
+note "wmrelease check on a stamped archive of about 14 MB"
 mkdir "$work/ARC"
-largest=$("$wmbench" stampable-max)
+# 13,981,068 bytes: the figure the earlier runs measured, kept comparable.
+largest=13981068
 # A stored (not deflated) archive of one file: its size is the data plus a
-# fixed overhead, measured on a small one; the stamp adds its 70-byte record.
+# fixed overhead, measured on a small one; the stamp adds its 70-byte record
+# (and, summing an archive this large whole, a seal).
 "$wmbench" random "$work/ARC/DATA.BIN" 1000 1
 (cd "$work/ARC" && zip -q -0 -X probe.zip DATA.BIN)
 overhead=$(( $(stat -c %s "$work/ARC/probe.zip") - 1000 ))

@@ -12,7 +12,6 @@
 //   wmbench first-screen [--cwd DIR] -- INSTALLER
 //       the seconds from the start to the whole title screen: "SECONDS"
 //   wmbench random FILE SIZE SEED      pseudo-random bytes, quickly
-//   wmbench stampable-max              the largest archive size a stamp can say
 //   wmbench image-end FILE             where the executable image ends
 //   wmbench bar-step
 //       the bytes the host's presenter sends for one block of the
@@ -38,7 +37,6 @@
 #include "screen/progress_bar.h"
 #include "support/pty_session.h"
 #include "support/sim_release.h"
-#include "wmrelease/check_record.h"
 #include "wmrelease/release_file.h"
 
 extern char** environ;
@@ -176,13 +174,6 @@ int Random(const char* path, const char* sizeText, const char* seedText) {
     return std::fclose(f) == 0 ? 0 : Fail(std::string("cannot write ") + path);
 }
 
-int StampableMax() {
-    const auto spans = wmrelease::StampableSizes();
-    if (spans.empty()) return Fail("no stampable size");
-    std::printf("%lld\n", static_cast<long long>(spans.back().second));
-    return 0;
-}
-
 int ImageEnd(const char* path) {
     std::string error;
     const auto bytes = wmrelease::ReadWholeFile(path, &error);
@@ -282,7 +273,6 @@ int main(int argc, char** argv) {
     if (what == "install" && argc > 2 && ParseCommand(argc - 3, argv + 3, c)) return Install(argv[2], c);
     if (what == "first-screen" && ParseCommand(argc - 2, argv + 2, c)) return FirstScreen(c);
     if (what == "random" && argc == 5) return Random(argv[2], argv[3], argv[4]);
-    if (what == "stampable-max" && argc == 2) return StampableMax();
     if (what == "image-end" && argc == 3) return ImageEnd(argv[2]);
     if (what == "bar-step" && argc == 2) return BarStep();
     return Fail("usage: see the head of bench/wmbench.cpp");

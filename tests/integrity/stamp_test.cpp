@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "harness/paths.h"
 #include "integrity/reference.h"
 #include "integrity/release_check.h"
+#include "integrity/sums.h"
 #include "simpc/sim_pc.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"
@@ -25,7 +28,6 @@ namespace wm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using wmrelease::Span;
 
 Text T(const uint8_t* bytes, size_t n) {
     Text t;
@@ -82,67 +84,134 @@ void SetArchiveComment(const std::string& path, const std::string& comment) {
     ASSERT_EQ(zip_close(z), 0);
 }
 
-TEST(LengthField, StampableSizesFollowFromTheDigitRule) {
-    // One digit says -48..41 or 68..200; the gap between them carries into
-    // every longer field, so five digits say 2..3560776 and 4246736..13981000
-    // (200 * 0x11111), and S - 68 must be one of them.
-    const std::vector<Span> expected = {{70, 3560844}, {4246804, 13981068}};
-    EXPECT_EQ(wmrelease::StampableSizes(), expected);
-    struct Case {
-        int64_t size;
-        bool stampable;
-    };
-    const Case cases[] = {
-        {69, false},       {70, true},        {1056765, true},   {1056766, true},  // past plain hex digits
-        {3560844, true},   {3560845, false},  {4246803, false},  {4246804, true},
-        {13981068, true},  {13981069, false}, {INT64_C(1) << 31, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(wmrelease::Stampable(c.size), c.stampable) << c.size;
+// The installer's own test on the simulated PC, on these bytes as
+// C:\REL\WM3000A3.ZIP.
+ReleaseCheckRun InstallerRun(const std::string& bytes) {
+    sim::SimPc sim;
+    sim.PutFile("C:\\REL\\WM3000A3.ZIP", bytes);
+    wm::SourceDir = MakeText("C:\\REL");
+    ReleaseCheckRun run{};
+    sim.Run([&] { RunReleaseCheck(ReleaseArchiveName(), int32_t(bytes.size()), run); });
+    return run;
 }
 
-TEST(LengthField, CharactersTheInstallerReadsBackAsTheValue) {
+// The four sums over bytes[0 .. n-1] by the core's block step.
+Sums CoreSums(const std::string& bytes, size_t n) {
+    uint16_t sums[4];
+    for (int k = 0; k < 4; ++k) sums[k] = kSumParameters[k].seed;
+    for (size_t at = 0; at < n; at += kSumBlockSize)
+        BlockSums(sums, reinterpret_cast<const uint8_t*>(bytes.data()) + at,
+                  uint16_t(std::min<size_t>(kSumBlockSize, n - at)));
+    return AsSums(sums);
+}
+
+// body, then the tail the release process writes at the end of an archive
+// of that size: placeholder, sums over the stretch, completed.
+std::string WithCompletedTail(std::string body, wmrelease::RecordForm form) {
+    const wmrelease::Tail placeholder = wmrelease::PlaceholderTail(form);
+    body.append(placeholder.begin(), placeholder.end());
+    const int64_t size = int64_t(body.size());
+    const auto sums = CoreSums(body, size_t(wmrelease::SummedLengthFor(form, size)));
+    const auto tail = wmrelease::CompleteTail(form, size, sums);
+    if (!tail) return "(no tail)";
+    std::copy(tail->begin(), tail->end(), body.end() - int64_t(tail->size()));
+    return body;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+TEST(RecordForm, HexadecimalLengthFieldForEverySizeAndTheStretchTheInstallerSums) {
+    using wmrelease::RecordForm;
     struct Case {
-        int64_t value;
-        std::optional<std::string> field;  // nullopt: any field that reads as value
-        bool sayable;
+        int64_t size;
+        RecordForm form;
+        std::string lengthField;
+        int64_t summed;
     };
     const Case cases[] = {
-        {2, "00002", true},
-        {0xFFFFF, "FFFFF", true},
-        {0x100000, "G0000", true},  // plain digits run out: the letter after F
-        {0xABCDE, "ABCDE", true},
-        {3560776, std::nullopt, true},
-        {3560777, std::nullopt, false},
-        {4246735, std::nullopt, false},
-        {4246736, std::nullopt, true},
-        {13981000, std::string(5, char(255)), true},
-        {13981001, std::nullopt, false},
+        {70, RecordForm::LeadingStretch, "00002", 0},
+        {1000, RecordForm::LeadingStretch, Hex(1000 - 68, 5), 930},
+        {1048643, RecordForm::LeadingStretch, "FFFFF", 1048573},  // the largest five digits say
+        {1048644, RecordForm::WholeArchive, "00000", 1048644},
+        {1056765, RecordForm::WholeArchive, "00000", 1056765},
+        {1056766, RecordForm::WholeArchive, "00000", 1056766},
+        {3600000, RecordForm::WholeArchive, "00000", 3600000},
+        {13981069, RecordForm::WholeArchive, "00000", 13981069},
+        {40000000, RecordForm::WholeArchive, "00000", 40000000},
+        {INT32_MAX, RecordForm::WholeArchive, "00000", INT32_MAX},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        const auto field = wmrelease::LengthFieldFor(c.value);
-        ASSERT_EQ(field.has_value(), c.sayable);
-        if (!field) continue;
-        EXPECT_EQ(ParseHexLong(T(field->data(), field->size())), c.value);
-        if (c.field) {
-            EXPECT_EQ(std::string(field->begin(), field->end()), *c.field);
-        }
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(wmrelease::FormFor(c.size), c.form);
+        EXPECT_EQ(wmrelease::SummedLengthFor(c.form, c.size), c.summed);
+        const auto tail = wmrelease::CompleteTail(c.form, c.size, Sums{0x0123, 0xABCD, 0x0000, 0xFFFF});
+        ASSERT_TRUE(tail.has_value());
+        const std::string record(tail->end() - 70, tail->end());
+        const std::string field = record.substr(kRecordLengthField - 1, kRecordLengthDigits);
+        EXPECT_EQ(field, c.lengthField);
+        EXPECT_TRUE(std::all_of(field.begin(), field.end(), IsHexDigit)) << field;
+        // What the installer makes of it.
+        EXPECT_EQ(WindowedSummedLength(ParseHexLong(T(tail->data() + tail->size() - 70 + kRecordLengthField - 1,
+                                                      kRecordLengthDigits)),
+                                       int32_t(c.size)),
+                  c.summed);
     }
 }
 
 TEST(Record, FieldsStandWhereTheInstallerReadsThem) {
-    const int64_t size = 2000000;  // needs a letter beyond F
+    const int64_t size = 1000000;
     const Sums sums = {0x0123, 0xABCD, 0x0000, 0xFFFF};
-    const auto record = wmrelease::BuildRecord(size, sums);
-    ASSERT_TRUE(record.has_value());
-    const std::string text(record->begin(), record->end());
+    const auto tail = wmrelease::CompleteTail(wmrelease::RecordForm::LeadingStretch, size, sums);
+    ASSERT_TRUE(tail.has_value());
+    ASSERT_EQ(tail->size(), 70u) << "the record alone";
+    const std::string text(tail->begin(), tail->end());
     EXPECT_EQ(text.substr(0, 5), "WMCHK");
-    EXPECT_EQ(ParseHexLong(T(record->data() + kRecordLengthField - 1, kRecordLengthDigits)), size - 70 + 2);
+    EXPECT_EQ(text.substr(5, 5), Hex(uint32_t(size - 70 + 2), 5));
     EXPECT_EQ(text.substr(10, 16), "0123ABCD0000FFFF");
     EXPECT_EQ(text.substr(26), std::string(" Wendmoor 3000 release check record      ") + " \r\n");
-    EXPECT_TRUE(wmrelease::EndsWithRecord("notes" + text));
-    EXPECT_FALSE(wmrelease::EndsWithRecord(text.substr(1)));
-    EXPECT_FALSE(wmrelease::BuildRecord(4000000, sums).has_value()) << "inside the gap";
+    EXPECT_EQ(wmrelease::OurTailSize("notes" + text), 70u);
+    EXPECT_EQ(wmrelease::OurTailSize(text.substr(1)), 0u);
+    EXPECT_FALSE(wmrelease::CompleteTail(wmrelease::RecordForm::LeadingStretch, 1048644, sums).has_value())
+        << "past what five digits say";
+}
+
+TEST(Seal, PrintableBeforeTheRecordAndRecognisedForTheNextStamp) {
+    const std::string body = Noise(2000000, 3);
+    const std::string stamped = WithCompletedTail(body, wmrelease::RecordForm::WholeArchive);
+    const std::string tail = stamped.substr(body.size());
+    ASSERT_EQ(tail.size(), size_t(wmrelease::kSealSize + 70));
+    EXPECT_EQ(tail.substr(0, 8), "WMSEAL\r\n");
+    for (int line = 0; line < wmrelease::kSealLines; ++line) {
+        const std::string text = tail.substr(size_t(8 + line * 66), 66);
+        EXPECT_EQ(text.substr(64), "\r\n") << line;
+        for (char c : text.substr(0, 64)) EXPECT_TRUE(c >= '@' && c <= 'O') << line << ": " << int(c);
+    }
+    EXPECT_EQ(tail.substr(tail.size() - 70, 10), "WMCHK00000");
+    EXPECT_EQ(wmrelease::OurTailSize("own comment" + tail), tail.size());
+    EXPECT_EQ(wmrelease::OurTailSize(tail.substr(1)), 70u) << "a cut seal is not ours";
+}
+
+// The seal's free bits reach all four sums wherever the skipped bytes fall:
+// they repeat every 256 bytes, so 256 sizes in a row are every case there is.
+// Each archive passes the installer's own test, summed whole, and fails it
+// after one changed byte, anywhere in the tail and at the body's ends.
+TEST(Seal, TheInstallersTestPassesAtEveryAlignmentAndFailsOnAnyChangedByte) {
+    for (int r = 0; r < 256; ++r) {
+        SCOPED_TRACE(r);
+        const std::string body = Noise(size_t(20000 + r), uint32_t(r));
+        const std::string stamped = WithCompletedTail(body, wmrelease::RecordForm::WholeArchive);
+        const ReleaseCheckRun run = InstallerRun(stamped);
+        ASSERT_TRUE(run.passed);
+        ASSERT_EQ(run.summedLength, int32_t(stamped.size())) << "the whole archive";
+        if (r % 64 != 0) continue;
+        std::vector<size_t> positions = {0, 1, body.size() - 2, body.size() - 1};
+        for (size_t at = body.size(); at < stamped.size(); ++at) positions.push_back(at);
+        for (size_t at : positions) {
+            std::string changed = stamped;
+            changed[at] = char(changed[at] ^ (1 << (at % 8)));
+            ASSERT_FALSE(InstallerRun(changed).passed) << "byte " << at;
+        }
+    }
 }
 
 // A release folder with a few files zipped by zip.
@@ -185,7 +254,7 @@ TEST_F(StampTest, AStampedArchivePassesTheInstallersTestAndStaysAValidZip) {
     const std::string bytes = ReadAll(archive_);
     EXPECT_EQ(stamped->size, int64_t(bytes.size()));
     EXPECT_EQ(stamped->summedLength, int32_t(bytes.size()) - 70);
-    EXPECT_EQ(stamped->sums, ReferenceSums(bytes, bytes.size() - 70));
+    EXPECT_EQ(stamped->checks, ReferenceSums(bytes, bytes.size() - 70));
     ExpectIntactZip();
     EXPECT_EQ(Shell("zipinfo " + Quoted(archive_)).status, 0);
 
@@ -203,44 +272,133 @@ TEST_F(StampTest, AStampedArchivePassesTheInstallersTestAndStaysAValidZip) {
     EXPECT_TRUE(passed);
 }
 
-TEST_F(StampTest, LargerArchivesGetTheOtherDigitCharacters) {
-    // Past 1 MB the field needs a letter beyond F; past 4 MB codes above 122.
-    struct Case {
-        size_t data;
-        uint8_t leading;  // the length field's first character
-    };
-    const Case cases[] = {{1100000, 'G'}, {4300000, 123}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.data);
-        fs::remove(archive_);
-        files_ = {{"big.dat", Noise(c.data, 6)}};
-        WriteAll(dir_ + "/big.dat", files_[0].second);
-        ASSERT_EQ(Shell("cd " + Quoted(dir_) + " && zip -q -0 WM3000A3.ZIP big.dat").status, 0);
-        std::string error;
-        ASSERT_TRUE(wmrelease::StampArchive(archive_, &error)) << error;
-        const std::string bytes = ReadAll(archive_);
-        EXPECT_EQ(uint8_t(bytes[bytes.size() - 70 + kRecordLengthField - 1]), c.leading);
-        const auto check = wmrelease::RunInstallerCheck(archive_, &error);
-        ASSERT_TRUE(check.has_value()) << error;
-        EXPECT_TRUE(check->run.passed);
-        EXPECT_EQ(check->run.summedLength, int32_t(bytes.size()) - 70);
-        ExpectIntactZip();
+// An archive written by libzip: one stored entry of n patterned bytes and
+// this comment. Returns its size.
+int64_t WriteStoredArchive(const std::string& path, size_t n, const std::string& comment) {
+    const std::string data = Noise(n, uint32_t(n));
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (z == nullptr) return -1;
+    zip_source_t* source = zip_source_buffer(z, data.data(), data.size(), 0);
+    const zip_int64_t entry = zip_file_add(z, "WM3000A3.EXE", source, 0);
+    if (entry < 0 || zip_set_file_compression(z, zip_uint64_t(entry), ZIP_CM_STORE, 0) != 0 ||
+        zip_set_archive_comment(z, comment.data(), zip_uint16_t(comment.size())) != 0 || zip_close(z) != 0) {
+        zip_discard(z);
+        return -1;
+    }
+    return int64_t(fs::file_size(path));
+}
+
+// Flips one bit of the byte at offset in place; twice puts it back.
+void FlipByte(const std::string& path, int64_t offset) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    char c = 0;
+    f.seekg(offset);
+    f.get(c);
+    f.seekp(offset);
+    f.put(char(c ^ 0x10));
+}
+
+// The sizes at the edges of the two forms, the old limits and well past
+// them: each archive made so that it has exactly that size once stamped,
+// stamped and checked by the tool, tested by the installer and by unzip, and
+// failed by one changed byte wherever the installer's test reaches.
+TEST_F(StampTest, EverySizeIsStampedAndCheckedAndOneChangedByteFailsIt) {
+    const int64_t overhead = WriteStoredArchive(archive_, 0, "");  // headers and directory of one entry
+    ASSERT_GT(overhead, 0);
+    const std::string tool = Quoted(ReleaseTool());
+    // 1,048,643 is the largest leading stretch; one byte more before the
+    // stamp, and the archive is summed whole, with the seal: 1,048,916.
+    for (const int64_t size : {overhead + 70, INT64_C(1048643), INT64_C(1048916), INT64_C(1056765),
+                               INT64_C(1056766), INT64_C(3600000), INT64_C(13981069), INT64_C(40000000)}) {
+        SCOPED_TRACE(size);
+        const wmrelease::RecordForm form = wmrelease::FormFor(size);
+        const int64_t tail = int64_t(wmrelease::PlaceholderTail(form).size());
+        // The entry's data fills the size but for a little own comment.
+        const int64_t padding = std::min<int64_t>(size - tail - overhead, 100);
+        ASSERT_EQ(WriteStoredArchive(archive_, size_t(size - tail - overhead - padding),
+                                     std::string(size_t(padding), 'c')),
+                  size - tail);
+
+        const Ran stamp = Shell(tool + " stamp " + Quoted(archive_));
+        ASSERT_EQ(stamp.status, 0) << stamp.output;
+        ASSERT_EQ(int64_t(fs::file_size(archive_)), size);
+        const Ran check = Shell(tool + " check " + Quoted(archive_));
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_NE(check.output.find("verdict         PASS"), std::string::npos) << check.output;
+        const ReleaseCheckRun run = InstallerRun(ReadAll(archive_));
+        EXPECT_TRUE(run.passed);
+        EXPECT_EQ(run.summedLength, wmrelease::SummedLengthFor(form, size));
+        const Ran unzip = Shell("unzip -tq " + Quoted(archive_));
+        EXPECT_EQ(unzip.status, 0) << unzip.output;
+
+        // The first and middle bytes, the last before our tail, the length
+        // and a check field; summed whole, the seal and the record's own
+        // ends as well (in the leading-stretch form the installer neither
+        // sums nor reads those).
+        std::vector<int64_t> changes = {0, size / 2, size - tail - 1, size - 70 + kRecordLengthField - 1,
+                                        size - 70 + kRecordCheckField[2] - 1 + 3};
+        if (form == wmrelease::RecordForm::WholeArchive)
+            changes.insert(changes.end(), {size - tail, size - tail + 20, size - 70, size - 30, size - 1});
+        for (const int64_t at : changes) {
+            SCOPED_TRACE(at);
+            FlipByte(archive_, at);
+            std::string error;
+            const auto changed = wmrelease::RunInstallerCheck(archive_, &error);
+            ASSERT_TRUE(changed.has_value()) << error;
+            EXPECT_FALSE(changed->run.passed);
+            if (at == 0) {
+                EXPECT_EQ(Shell(tool + " check " + Quoted(archive_)).status, 1);
+            }
+            FlipByte(archive_, at);
+        }
+    }
+}
+
+// The smallest record there is: an archive of 70 bytes is its record alone,
+// summing nothing, and passes with the four seeds in its check fields.
+TEST(Record, SeventyBytesAreARecordAloneThatPassesAndFailsOnAChangedField) {
+    const std::string stamped = WithCompletedTail("", wmrelease::RecordForm::LeadingStretch);
+    ASSERT_EQ(stamped.size(), 70u);
+    EXPECT_TRUE(InstallerRun(stamped).passed);
+    for (int position = kRecordLengthField; position < kRecordCheckField[3] + kRecordCheckDigits; ++position) {
+        std::string changed = stamped;
+        changed[size_t(position - 1)] ^= 0x01;
+        EXPECT_FALSE(InstallerRun(changed).passed) << "record byte " << position;
     }
 }
 
 TEST_F(StampTest, StampingAgainReplacesTheRecordAndKeepsTheArchivesOwnComment) {
-    Zip("Release notes: see readme.txt");
-    std::string error;
-    ASSERT_TRUE(wmrelease::StampArchive(archive_, &error)) << error;
-    const std::string first = ReadAll(archive_);
-    ASSERT_TRUE(wmrelease::StampArchive(archive_, &error)) << error;
-    EXPECT_TRUE(ReadAll(archive_) == first) << "a second stamp changes nothing";
+    struct Case {
+        const char* what;
+        size_t stored;  // bytes of stored data added to the folder's files
+        size_t tail;    // what the stamp puts after the archive's own comment
+    };
+    const Case cases[] = {
+        {"the record of the leading stretch", 0, 70},
+        {"summed whole, with the seal", 1100000, size_t(wmrelease::kSealSize) + 70},
+    };
+    const std::string own = "Release notes: see readme.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(archive_);
+        if (c.stored > 0) {
+            files_.push_back({"big.dat", Noise(c.stored, 6)});
+            WriteAll(dir_ + "/big.dat", files_.back().second);
+        }
+        Zip(own);
+        std::string error;
+        ASSERT_TRUE(wmrelease::StampArchive(archive_, &error)) << error;
+        const std::string first = ReadAll(archive_);
+        ASSERT_TRUE(wmrelease::StampArchive(archive_, &error)) << error;
+        EXPECT_TRUE(ReadAll(archive_) == first) << "a second stamp changes nothing";
 
-    const std::string comment = ArchiveComment(archive_);
-    EXPECT_EQ(comment.size(), size_t(29 + 70));
-    EXPECT_EQ(comment.substr(0, 29), "Release notes: see readme.txt");
-    EXPECT_TRUE(comment.substr(29) == first.substr(first.size() - 70)) << "the record ends the archive";
-    ExpectIntactZip();
+        const std::string comment = ArchiveComment(archive_);
+        EXPECT_EQ(comment.size(), own.size() + c.tail);
+        EXPECT_EQ(comment.substr(0, own.size()), own);
+        EXPECT_TRUE(comment.substr(own.size()) == first.substr(first.size() - c.tail)) << "our tail ends the archive";
+        ExpectIntactZip();
+    }
 }
 
 TEST_F(StampTest, AnArchiveThatCannotBeStampedIsLeftUnchanged) {
@@ -249,12 +407,7 @@ TEST_F(StampTest, AnArchiveThatCannotBeStampedIsLeftUnchanged) {
         std::string bytes;  // empty: zip the folder
         std::string says;
     };
-    // Stored random data lands the archive in the sizes no length field says.
-    files_.push_back({"big.dat", Noise(3900000, 4)});
-    WriteAll(dir_ + "/big.dat", files_.back().second);
-    ASSERT_EQ(Shell("cd " + Quoted(dir_) + " && zip -q -0 WM3000A3.ZIP big.dat").status, 0);
     const Case cases[] = {
-        {"too large for the length field", ReadAll(archive_), "stamped archives may have 70 to 3560844 and 4246804"},
         {"not a ZIP archive", "PK but no archive", "not a ZIP archive"},
         {"a record too many for the comment", "", "no room"},
     };
@@ -307,6 +460,30 @@ TEST_F(StampTest, TheToolStampsAndChecksARealArchive) {
     }
 }
 
+// An archive nobody stamped: the tool says so plainly instead of showing
+// its last bytes as a record, and still shows each sum beside the value its
+// check field's bytes give, as the installer compares them.
+TEST_F(StampTest, CheckOfAnArchiveWithoutARecordSaysSoAndShowsTheSums) {
+    Zip();
+    const std::string bytes = ReadAll(archive_);
+    const Ran check = Shell(Quoted(ReleaseTool()) + " check " + Quoted(archive_));
+    EXPECT_EQ(check.status, 1) << check.output;
+    const int32_t at = int32_t(bytes.size()) - 70;
+    EXPECT_NE(check.output.find("record          no check record: offsets " + std::to_string(at + 5) + " to " +
+                                std::to_string(at + 25) + " hold no hexadecimal length and check fields\n"),
+              std::string::npos)
+        << check.output;
+    const ReleaseCheckRun run = InstallerRun(bytes);
+    for (int k = 0; k < 4; ++k) {
+        const std::string line = "sum " + std::to_string(k + 1) + "           " + Hex(run.sums[k], 4) +
+                                 "   check field " + std::to_string(k + 1) + " reads as " + Hex(run.checks[k], 4) +
+                                 "   DIFFERENT\n";
+        EXPECT_NE(check.output.find(line), std::string::npos) << line << check.output;
+    }
+    EXPECT_NE(check.output.find("verdict         FAIL: no check record\n"), std::string::npos) << check.output;
+    for (const char c : check.output) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "plain text only";
+}
+
 TEST_F(StampTest, TheToolExplainsUnusableInput) {
     const std::string tool = Quoted(ReleaseTool());
     WriteAll(dir_ + "/plain.txt", "no archive");
@@ -319,12 +496,12 @@ TEST_F(StampTest, TheToolExplainsUnusableInput) {
         {"check " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
         {"check " + Quoted(dir_), 2, "not a regular file"},
         {"check", 2, "usage: wmrelease check ARCHIVE"},
-        {"check --help", 0, "exit status: 0 the test passes, 1 it fails, 2 the file cannot be used"},
-        {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          none"},  // shorter than a record
+        {"check --help", 0, "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\nbe used"},
+        {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          no check record: fewer than 67 bytes"},
         {"stamp " + Quoted(dir_ + "/plain.txt"), 2, "not a ZIP archive"},
         {"stamp " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
         {"stamp a b", 2, "usage: wmrelease stamp ARCHIVE"},
-        {"stamp --help", 0, "stamped archives may have\n70 to 3560844 and 4246804 to 13981068 bytes"},
+        {"stamp --help", 0, "Archives of every size are stamped."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -10,11 +10,23 @@
 #include "fixtures.h"
 #include "harness/paths.h"
 #include "payload/program_file.h"
+#include "wmrelease/cli.h"
 
 namespace wm::test::tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kCommands[] = {"pack", "list", "unpack", "stamp", "check", "release"};
+
+// A DOS program image of 30,000 bytes: an MZ header whose page counts say
+// 30,000 (58 full pages and 304 bytes), over patterned bytes.
+Bytes SmallMzImage() {
+    Bytes image = Pattern(30000, 11);
+    const Bytes header = MakeMz(304, 59, 6);
+    std::copy(header.begin(), header.end(), image.begin());
+    return image;
+}
 
 class ReleaseToolTest : public ::testing::Test {
 public:
@@ -24,7 +36,7 @@ public:
         files_ = SampleEntries();
         fs::create_directory(Folder());
         WriteEntryFolder(Folder(), files_, Spelling::Mixed);
-        WriteFile(SmallImage(), Pattern(30000, 11));
+        WriteFile(SmallImage(), SmallMzImage());
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     std::string Folder() const { return Path("files"); }
@@ -80,7 +92,7 @@ TEST_F(ReleaseToolTest, ListShowsTheDirectoryAndWhetherTheTotalMatches) {
     const RunResult list = RunTool({"list", release});
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_NE(list.out.find("directory offset: 46000\n"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("image end:        unknown"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("image end:        30000\n"), std::string::npos) << list.out;
     const Bytes bytes = ReadFile(release);
     EXPECT_NE(list.out.find("total size:       " + std::to_string(bytes.size()) + " (matches the file's size)"),
               std::string::npos)
@@ -147,8 +159,13 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
         {"no such folder", nullptr, {"pack", "@small.img", "@nowhere", "@rel"}, 2, "cannot read the folder"},
         {"no such image", nullptr, {"pack", "@none.img", "@", "@rel"}, 2, "cannot open"},
         {"image is a folder", nullptr, {"pack", "@", "@", "@rel"}, 2, "Is a directory"},
+        {"image neither ELF nor MZ", [](ReleaseToolTest& t) { WriteFile(t.Path("data.img"), Pattern(30000, 5)); },
+         {"pack", "@data.img", "@", "@rel"}, 2, "data.img: not a program image: its header is neither ELF nor MZ"},
         {"unknown image too long", [](ReleaseToolTest& t) { WriteFile(t.Path("long.img"), Pattern(46001, 5)); },
-         {"pack", "@long.img", "@", "@rel"}, 2, "the installer could not find its directory"},
+         {"pack", "@long.img", "@", "@rel"}, 2, "long.img: not a program image"},
+        {"ELF image with its tables cut off",
+         [](ReleaseToolTest& t) { WriteFile(t.Path("cut.img"), MakeElf({.phoff = 64, .segments = {{1, 0, 30000}}, .fileSize = 80})); },
+         {"pack", "@cut.img", "@", "@rel"}, 2, "cut.img: not a program image"},
         {"too few arguments", nullptr, {"pack", "@small.img", "@"}, 2, "expected 3 arguments, got 2"},
         {"unknown option", nullptr, {"list", "--all", "@rel"}, 2, "unknown option '--all'"},
         {"list of a short file", [](ReleaseToolTest& t) { WriteFile(t.Path("rel"), Pattern(46381, 1)); },
@@ -174,12 +191,97 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
     }
 }
 
+// The whole release in one command: the program file is what pack makes,
+// the archive holds it (executable) and is stamped, and the installer's test
+// passes on it.
+TEST_F(ReleaseToolTest, ReleaseMakesTheProgramFileAndTheStampedArchive) {
+    const std::string out = Path("out/release");
+    const RunResult r = RunTool({"release", InstallerImage(), Folder(), out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("verdict         PASS\n"), std::string::npos) << r.out;
+    ASSERT_EQ(RunTool({"pack", InstallerImage(), Folder(), Path("packed.exe")}).code, 0);
+    const Bytes program = ReadFile(out + "/WM3000A3.EXE");
+    EXPECT_TRUE(program == ReadFile(Path("packed.exe"))) << "as pack makes it";
+
+    const std::string archive = out + "/WM3000A3.ZIP";
+    const RunResult check = RunTool({"check", archive});
+    EXPECT_EQ(check.code, 0) << check.out;
+    EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null").c_str()), 0);
+    const std::string unzipped = Path("unzipped");
+    ASSERT_EQ(std::system(("unzip -q '" + archive + "' -d '" + unzipped + "'").c_str()), 0);
+    EXPECT_TRUE(ReadFile(unzipped + "/WM3000A3.EXE") == program);
+    struct stat st = {};
+    ASSERT_EQ(stat((unzipped + "/WM3000A3.EXE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "unzip gives it back executable";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "nothing else left";
+
+    // A second run replaces both.
+    ASSERT_EQ(RunTool({"release", SmallImage(), Folder(), out}).code, 0);
+    EXPECT_TRUE(ReadFile(out + "/WM3000A3.EXE") != program);
+    EXPECT_EQ(RunTool({"check", archive}).code, 0);
+}
+
+TEST_F(ReleaseToolTest, ReleaseOfAnUnusableImageWritesNothing) {
+    WriteFile(Path("data.img"), Pattern(30000, 5));
+    const RunResult r = RunTool({"release", Path("data.img"), Folder(), Path("out")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("wmrelease release: " + Path("data.img") + ": not a program image"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
 TEST_F(ReleaseToolTest, EveryCommandHasHelp) {
-    for (const char* command : {"pack", "list", "unpack"}) {
+    for (const char* command : kCommands) {
         const RunResult r = RunTool({command, "--help"});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: wmrelease ") + command + " ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ReleaseToolTest, EveryCommandAndTheToolTellTheVersionInOneLine) {
+    const RunResult tool = RunTool({"--version"});
+    EXPECT_EQ(tool.code, 0);
+    EXPECT_EQ(tool.out, std::string(wmrelease::kVersionLine) + "\n");
+    EXPECT_EQ(tool.out.find('\n'), tool.out.size() - 1) << "one line";
+    EXPECT_EQ(tool.err, "");
+    for (const char* command : kCommands) {
+        SCOPED_TRACE(command);
+        const RunResult r = RunTool({command, "--version"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, tool.out);
+    }
+}
+
+// Whatever the command, a usage error says what is wrong, then the usage
+// line, on standard error, with exit status 2 and nothing on standard output.
+TEST_F(ReleaseToolTest, UsageErrorsReadAlikeForEveryCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const auto usage = [](const std::string& command, const std::string& arguments) {
+        return "usage: wmrelease " + command + " " + arguments + "   (wmrelease " + command + " --help for more)\n";
+    };
+    const std::string toolUsage = "usage: wmrelease COMMAND [ARGS]   (wmrelease --help for more)\n";
+    const std::vector<Case> cases = {
+        {{"pack", "a", "b"}, "wmrelease pack: expected 3 arguments, got 2\n" + usage("pack", "IMAGE FOLDER RELEASE")},
+        {{"list"}, "wmrelease list: expected 1 argument, got 0\n" + usage("list", "RELEASE")},
+        {{"unpack", "-x", "a", "b"}, "wmrelease unpack: unknown option '-x'\n" + usage("unpack", "[--force] RELEASE FOLDER")},
+        {{"stamp", "a", "b"}, "wmrelease stamp: expected 1 argument, got 2\n" + usage("stamp", "ARCHIVE")},
+        {{"check", "--force", "a"}, "wmrelease check: unknown option '--force'\n" + usage("check", "ARCHIVE")},
+        {{"release", "a"}, "wmrelease release: expected 3 arguments, got 1\n" + usage("release", "IMAGE FOLDER OUTDIR")},
+        {{}, "wmrelease: no command given\n" + toolUsage},
+        {{"stmap", "a"}, "wmrelease: unknown command 'stmap'\n" + toolUsage},
+        {{"--verbose"}, "wmrelease: unknown option '--verbose'\n" + toolUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const RunResult r = RunTool(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -123,7 +123,9 @@ void WriteEntryFolder(const std::string& folder, const std::array<Bytes, kEntryC
 RunResult RunTool(const std::vector<std::string>& args) {
     const std::string dir = MakeTempDir("run");
     std::string command = Quote(ReleaseTool());
-    for (const std::string& a : args) command += " " + Quote(a);
+    // Appended piece by piece: GCC 12 wrongly warns (-Wrestrict) about
+    // " " + Quote(a), a literal joined to a temporary.
+    for (const std::string& a : args) command.append(" ").append(Quote(a));
     command += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err");
     const int status = std::system(command.c_str());
     RunResult r;

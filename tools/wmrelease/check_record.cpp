@@ -1,12 +1,14 @@
+// The check record and the seal. In order: the record's text, the sums'
+// change for a change of the archive's tail, the linear system over GF(2),
+// the two forms.
 #include "wmrelease/check_record.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "integrity/release_check.h"
+#include "integrity/sums.h"
 
 namespace wmrelease {
 
@@ -21,143 +23,164 @@ constexpr int kNoteSize = wm::kRecordReadSize - kNoteStart + 1;                /
 static_assert(sizeof kRecordNote - 1 <= kNoteSize);
 static_assert(sizeof kRecordEnd - 1 == kRecordSize - wm::kRecordReadSize);
 
-struct Digit {
-    int value;
-    uint8_t code;
-};
+// Each free character of the seal is 0x40 with its low four bits free:
+// '@' and 'A' to 'O', printable whatever the bits.
+constexpr uint8_t kFreeBase = 0x40;
+constexpr int kFreeBitsPerChar = 4;
+constexpr int kFreeBits = kSealLines * kSealLineChars * kFreeBitsPerChar;  // 1024
+constexpr int kSumBits = 64;                                              // four 16-bit sums
 
-// One character for each value the installer's digit rule can give, the
-// plainest first: hexadecimal digits, letters, other printable characters,
-// then control and high codes.
-const std::vector<Digit>& DigitAlphabet() {
-    static const std::vector<Digit> alphabet = [] {
-        std::vector<int> codes;
-        for (int c = '0'; c <= '9'; ++c) codes.push_back(c);
-        for (int c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
-        for (int c = ' '; c <= '~'; ++c) codes.push_back(c);
-        for (int c = 0; c <= 255; ++c) codes.push_back(c);
-        std::vector<Digit> digits;
-        for (int c : codes) {
-            const int value = wm::HexDigitValue(uint8_t(c));
-            bool known = false;
-            for (const Digit& d : digits) known = known || d.value == value;
-            if (!known) digits.push_back({value, uint8_t(c)});
-        }
-        return digits;
-    }();
-    return alphabet;
+// Puts text at a 1-based record position; the record starts at tail[at].
+void PutText(Tail& tail, size_t at, int position, const char* text, size_t n) {
+    std::memcpy(tail.data() + at + size_t(position) - 1, text, n);
 }
 
-// Joins spans that touch or overlap; the result is ascending and disjoint.
-std::vector<Span> Merge(std::vector<Span> spans) {
-    std::sort(spans.begin(), spans.end());
-    std::vector<Span> merged;
-    for (const Span& s : spans) {
-        if (!merged.empty() && s.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, s.second);
-        else
-            merged.push_back(s);
+void PutHex(Tail& tail, size_t at, int position, int digits, uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, unsigned(value));
+    PutText(tail, at, position, text, size_t(digits));
+}
+
+size_t RecordStart(const Tail& tail) { return tail.size() - size_t(kRecordSize); }
+
+void PutChecks(Tail& tail, const Sums& checks) {
+    for (int k = 0; k < 4; ++k)
+        PutHex(tail, RecordStart(tail), wm::kRecordCheckField[k], wm::kRecordCheckDigits, checks[size_t(k)]);
+}
+
+// The index in a WholeArchive tail of the seal's free character c (from 0).
+size_t FreeChar(int c) {
+    const int line = c / kSealLineChars, column = c % kSealLineChars;
+    return sizeof kSealMarker - 1 + size_t(line * (kSealLineChars + 2) + column);
+}
+
+// The four sums in one word, sum k in bits 16k to 16k + 15.
+uint64_t Packed(const uint16_t (&sums)[4]) {
+    uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) word |= uint64_t(sums[k]) << (16 * k);
+    return word;
+}
+
+// How the four sums of an archive of archiveSize bytes change when diff is
+// XORed into its last diff.size() bytes. Each CRC step is linear in the
+// register and the byte, and seeds and masks are constants, so the change is
+// the four sums of diff alone from a zero register without masks: block
+// boundaries no longer matter, only the skipped positions, which repeat
+// every 256 bytes of the archive (blocks are multiples of 256).
+uint64_t SumsChange(int64_t archiveSize, const Tail& diff) {
+    // Zeros leave a zero register alone: the change's own leading zeros are
+    // dropped, and zeros put in front instead so that buffer position i
+    // (from 1) has the low 8 bits of the archive's in-block position.
+    const auto first = std::find_if(diff.begin(), diff.end(), [](uint8_t b) { return b != 0; });
+    const int64_t changed = int64_t(diff.end() - first);
+    std::vector<uint8_t> block(size_t((archiveSize - changed) % 256), 0);
+    block.insert(block.end(), first, diff.end());
+    uint16_t change[4];
+    for (int k = 0; k < 4; ++k)
+        change[k] = wm::BlockSum(0, wm::kSumParameters[k].skip, 0, block.data(), uint16_t(block.size()));
+    return Packed(change);
+}
+
+// Which of the kFreeBits columns XOR to target, by Gaussian elimination
+// over GF(2); nullopt when no choice does. Columns are asked for in order
+// and only until they span all 64 bits, which a few dozen usually do.
+template <typename Column>
+std::optional<std::bitset<kFreeBits>> Solve(Column column, uint64_t target) {
+    struct Row {
+        uint64_t value;
+        std::bitset<kFreeBits> used;  // the columns it is the sum of
+    };
+    std::array<std::optional<Row>, kSumBits> pivots;  // by their highest bit
+    const auto reduce = [&](Row& row) {
+        for (int bit = kSumBits - 1; bit >= 0; --bit)
+            if ((row.value >> bit & 1) && pivots[size_t(bit)]) {
+                row.value ^= pivots[size_t(bit)]->value;
+                row.used ^= pivots[size_t(bit)]->used;
+            }
+    };
+    int rank = 0;
+    for (int j = 0; j < kFreeBits && rank < kSumBits; ++j) {
+        Row row{column(j), {}};
+        row.used.set(size_t(j));
+        reduce(row);
+        if (row.value == 0) continue;
+        pivots[size_t(63 - __builtin_clzll(row.value))] = row;
+        ++rank;
     }
-    return merged;
+    Row wanted{target, {}};
+    reduce(wanted);
+    if (wanted.value != 0) return std::nullopt;
+    return wanted.used;
 }
 
-// The values that n digits can say, as spans. One digit more turns a span
-// [lo, hi] and a span of digit values [a, b] into [16 lo + a, 16 hi + b]:
-// without gaps, since every run of digit values is at least 16 long.
-const std::vector<Span>& SayableValues(int n) {
-    static const std::vector<std::vector<Span>> byDigits = [] {
-        std::vector<Span> digitSpans;
-        for (const Digit& d : DigitAlphabet()) digitSpans.push_back({d.value, d.value});
-        digitSpans = Merge(digitSpans);
-        for (const Span& d : digitSpans)
-            if (d.second - d.first + 1 < 16) std::abort();  // the spans below would have gaps
-        std::vector<std::vector<Span>> table{{{0, 0}}};
-        for (int k = 1; k <= wm::kRecordLengthDigits; ++k) {
-            std::vector<Span> next;
-            for (const Span& v : table.back())
-                for (const Span& d : digitSpans) next.push_back({16 * v.first + d.first, 16 * v.second + d.second});
-            table.push_back(Merge(next));
-        }
-        return table;
-    }();
-    return byDigits[size_t(n)];
-}
+// A WholeArchive placeholder completed: the check fields take the sums
+// the archive has with the placeholder, then the seal's free bits undo the
+// change that writing them made.
+std::optional<Tail> Seal(int64_t archiveSize, const Sums& placeholderSums) {
+    const Tail placeholder = PlaceholderTail(RecordForm::WholeArchive);
+    Tail tail = placeholder;
+    PutChecks(tail, placeholderSums);
+    Tail diff(tail.size());
+    for (size_t i = 0; i < tail.size(); ++i) diff[i] = tail[i] ^ placeholder[i];
+    const uint64_t target = SumsChange(archiveSize, diff);
 
-bool Within(int64_t value, const std::vector<Span>& spans) {
-    for (const Span& s : spans)
-        if (value >= s.first && value <= s.second) return true;
-    return false;
-}
-
-// Fills out[0..n-1] so that its digits, most significant first, read as
-// value: the last digit is the plainest that leaves a sayable rest.
-bool Encode(int64_t value, int n, uint8_t* out) {
-    if (n == 0) return value == 0;
-    if (!Within(value, SayableValues(n))) return false;
-    for (const Digit& d : DigitAlphabet()) {
-        if ((value - d.value) % 16 != 0) continue;
-        if (Encode((value - d.value) / 16, n - 1, out)) {
-            out[n - 1] = d.code;
-            return true;
-        }
-    }
-    return false;
-}
-
-void PutText(Record& record, int position, const char* text, size_t n) {
-    std::memcpy(record.data() + position - 1, text, n);
+    const auto changeOfBit = [&](int b) {  // the change free bit b makes
+        Tail flip(tail.size(), 0);
+        flip[FreeChar(b / kFreeBitsPerChar)] = uint8_t(1 << (b % kFreeBitsPerChar));
+        return SumsChange(archiveSize, flip);
+    };
+    const auto flips = Solve(changeOfBit, target);
+    if (!flips) return std::nullopt;
+    for (int b = 0; b < kFreeBits; ++b)
+        if ((*flips)[size_t(b)]) tail[FreeChar(b / kFreeBitsPerChar)] ^= uint8_t(1 << (b % kFreeBitsPerChar));
+    return tail;
 }
 
 }  // namespace
 
-std::optional<std::array<uint8_t, wm::kRecordLengthDigits>> LengthFieldFor(int64_t value) {
-    std::array<uint8_t, wm::kRecordLengthDigits> field{};
-    if (!Encode(value, wm::kRecordLengthDigits, field.data())) return std::nullopt;
-    return field;
+RecordForm FormFor(int64_t archiveSize) {
+    return archiveSize <= kLargestLeadingStretch ? RecordForm::LeadingStretch : RecordForm::WholeArchive;
 }
 
-std::vector<Span> StampableSizes() {
-    // An archive of S bytes needs S - 70 + 2 in its length field.
-    constexpr int64_t kShift = kRecordSize - 2;
-    std::vector<Span> sizes;
-    for (const Span& v : SayableValues(wm::kRecordLengthDigits)) {
-        const int64_t lo = std::max<int64_t>(v.first + kShift, kRecordSize);
-        const int64_t hi = std::min<int64_t>(v.second + kShift, INT32_MAX);
-        if (lo <= hi) sizes.push_back({lo, hi});
+int64_t SummedLengthFor(RecordForm form, int64_t archiveSize) {
+    return form == RecordForm::LeadingStretch ? archiveSize - kRecordSize : archiveSize;
+}
+
+Tail PlaceholderTail(RecordForm form) {
+    Tail tail;
+    if (form == RecordForm::WholeArchive) {
+        tail.assign(kSealMarker, kSealMarker + sizeof kSealMarker - 1);
+        for (int line = 0; line < kSealLines; ++line) {
+            tail.insert(tail.end(), size_t(kSealLineChars), kFreeBase);
+            tail.push_back('\r');
+            tail.push_back('\n');
+        }
     }
-    return sizes;
+    const size_t at = tail.size();
+    tail.resize(at + size_t(kRecordSize), ' ');
+    PutText(tail, at, 1, kRecordMarker, sizeof kRecordMarker - 1);
+    for (int p = wm::kRecordLengthField; p < kNoteStart; ++p) tail[at + size_t(p) - 1] = '0';
+    PutText(tail, at, kNoteStart, kRecordNote, sizeof kRecordNote - 1);
+    PutText(tail, at, wm::kRecordReadSize + 1, kRecordEnd, sizeof kRecordEnd - 1);
+    return tail;
 }
 
-bool Stampable(int64_t archiveSize) { return Within(archiveSize, StampableSizes()); }
+std::optional<Tail> CompleteTail(RecordForm form, int64_t archiveSize, const Sums& placeholderSums) {
+    if (form == RecordForm::WholeArchive) return Seal(archiveSize, placeholderSums);
+    if (archiveSize < kRecordSize || FormFor(archiveSize) != form) return std::nullopt;
+    Tail tail = PlaceholderTail(form);
+    PutHex(tail, 0, wm::kRecordLengthField, wm::kRecordLengthDigits, uint32_t(archiveSize - kRecordSize + 2));
+    PutChecks(tail, placeholderSums);  // the record is not summed
+    return tail;
+}
 
-std::optional<Record> BuildRecord(int64_t archiveSize, const std::array<uint16_t, 4>& sums) {
-    if (!Stampable(archiveSize)) return std::nullopt;
-    Record record = PlaceholderRecord();
-    const auto length = LengthFieldFor(archiveSize - kRecordSize + 2);
-    std::memcpy(record.data() + wm::kRecordLengthField - 1, length->data(), length->size());
-    for (int k = 0; k < 4; ++k) {
-        char digits[wm::kRecordCheckDigits + 1];
-        std::snprintf(digits, sizeof digits, "%04X", unsigned(sums[k]));
-        PutText(record, wm::kRecordCheckField[k], digits, wm::kRecordCheckDigits);
-    }
+size_t OurTailSize(const std::string& comment) {
+    const size_t marker = sizeof kRecordMarker - 1, record = size_t(kRecordSize);
+    if (comment.size() < record || comment.compare(comment.size() - record, marker, kRecordMarker) != 0) return 0;
+    const size_t sealed = record + size_t(kSealSize);
+    if (comment.size() >= sealed && comment.compare(comment.size() - sealed, sizeof kSealMarker - 1, kSealMarker) == 0)
+        return sealed;
     return record;
-}
-
-Record PlaceholderRecord() {
-    Record record;
-    record.fill(' ');
-    PutText(record, 1, kRecordMarker, sizeof kRecordMarker - 1);
-    const int fieldsEnd = kNoteStart;
-    for (int p = wm::kRecordLengthField; p < fieldsEnd; ++p) record[p - 1] = '0';
-    PutText(record, kNoteStart, kRecordNote, sizeof kRecordNote - 1);
-    PutText(record, wm::kRecordReadSize + 1, kRecordEnd, sizeof kRecordEnd - 1);
-    return record;
-}
-
-bool EndsWithRecord(const std::string& comment) {
-    const size_t marker = sizeof kRecordMarker - 1;
-    return comment.size() >= size_t(kRecordSize) &&
-           comment.compare(comment.size() - kRecordSize, marker, kRecordMarker) == 0;
 }
 
 }  // namespace wmrelease

@@ -3,6 +3,8 @@
 // check that failed, 2 unusable input or usage.
 #pragma once
 
+#include <string>
+
 namespace wmrelease {
 
 int Pack(int argc, char** argv);    // pack.cpp
@@ -10,5 +12,12 @@ int List(int argc, char** argv);    // pack.cpp
 int Unpack(int argc, char** argv);  // pack.cpp
 int Stamp(int argc, char** argv);   // stamp.cpp
 int Check(int argc, char** argv);   // stamp.cpp
+int Release(int argc, char** argv); // release.cpp
+
+struct CommandInfo;
+// The steps that release chains, each reporting as the command info names.
+// pack.cpp: IMAGE and FOLDER packed into RELEASE; false once the error is told.
+bool PackRelease(const CommandInfo& info, const std::string& imagePath, const std::string& folder,
+                 const std::string& releasePath);
 
 }  // namespace wmrelease

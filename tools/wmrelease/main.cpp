@@ -1,7 +1,8 @@
 // wmrelease: the release maintainer's tool.
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "wmrelease/cli.h"
 #include "wmrelease/commands.h"
 
 namespace {
@@ -18,28 +19,37 @@ constexpr Command kCommands[] = {
     {"unpack", wmrelease::Unpack, "unpack RELEASE FOLDER       write the 18 files of a release as the installer would"},
     {"stamp", wmrelease::Stamp, "stamp ARCHIVE               write the check record into a release ZIP archive"},
     {"check", wmrelease::Check, "check ARCHIVE               run the installer's integrity test on an archive"},
+    {"release", wmrelease::Release, "release IMAGE FOLDER OUTDIR the whole release: pack, zip, stamp and check"},
 };
 
 void Usage(FILE* out) {
     std::fprintf(out, "usage: wmrelease COMMAND [ARGS]   (wmrelease COMMAND --help for more)\n\ncommands:\n");
     for (const auto& c : kCommands) std::fprintf(out, "  %s\n", c.summary);
+    std::fprintf(out, "\noptions: --help, --version\n");
+}
+
+// As the commands word theirs: what is wrong, then the usage line.
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "wmrelease: %s\nusage: wmrelease COMMAND [ARGS]   (wmrelease --help for more)\n",
+                 message.c_str());
+    return wmrelease::kUnusable;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        Usage(stderr);
-        return 2;
-    }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
+    if (argc < 2) return UsageError("no command given");
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
         Usage(stdout);
-        return 0;
+        return wmrelease::kOk;
+    }
+    if (first == "--version") {
+        std::printf("%s\n", wmrelease::kVersionLine);
+        return wmrelease::kOk;
     }
     for (const auto& c : kCommands)
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
-    std::fprintf(stderr, "wmrelease: unknown command '%s'\n", argv[1]);
-    Usage(stderr);
-    return 2;
+        if (first == c.name) return c.run(argc - 2, argv + 2);
+    if (first.size() > 1 && first[0] == '-') return UsageError("unknown option '" + first + "'");
+    return UsageError("unknown command '" + first + "'");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/program_file.h"
+#include "wmrelease/cli.h"
 #include "wmrelease/commands.h"
 #include "wmrelease/release_file.h"
 
@@ -19,24 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 0;
-constexpr int kCheckFailed = 1;
-constexpr int kUnusable = 2;
-
-struct CommandInfo {
-    const char* name;
-    const char* usage;  // the arguments
-    const char* help;   // what --help prints after the usage line
-    int positionals;
-    bool takesForce;
-};
-
 constexpr CommandInfo kPackInfo = {
     "pack", "IMAGE FOLDER RELEASE",
     "Builds RELEASE from the installer image IMAGE and the eighteen release files\n"
     "in FOLDER (found by name, in any case): the image, zero filler, the masked\n"
     "directory behind the image (at 46000 when the image ends before it), then\n"
-    "the scrambled entries. RELEASE is replaced as a whole, mode 0755.\n"
+    "the scrambled entries. RELEASE is replaced as a whole, mode 0755. IMAGE must\n"
+    "be a program image: an ELF file or a DOS MZ program.\n"
     "Exit status: 0 written, 2 bad usage or unusable input.\n",
     3, false};
 
@@ -58,52 +48,6 @@ constexpr CommandInfo kUnpackInfo = {
     "Exit status: 0 written, 1 total size mismatch, 2 bad usage, unusable input\n"
     "or a file that cannot be written.\n",
     2, true};
-
-struct Args {
-    std::vector<std::string> files;
-    bool help = false;
-    bool force = false;
-};
-
-int Error(const CommandInfo& info, const std::string& message, int code = kUnusable) {
-    std::fprintf(stderr, "wmrelease %s: %s\n", info.name, message.c_str());
-    return code;
-}
-
-int UsageError(const CommandInfo& info, const std::string& message) {
-    std::fprintf(stderr, "wmrelease %s: %s\nusage: wmrelease %s %s   (wmrelease %s --help for more)\n", info.name,
-                 message.c_str(), info.name, info.usage, info.name);
-    return kUnusable;
-}
-
-// Options may stand anywhere; "--" ends them. Returns -1 to go on, otherwise
-// the exit code.
-int ParseArgs(const CommandInfo& info, int argc, char** argv, Args* args) {
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "--help" || a == "-h")) {
-            args->help = true;
-        } else if (options && info.takesForce && a == "--force") {
-            args->force = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            return UsageError(info, "unknown option '" + a + "'");
-        } else {
-            args->files.push_back(a);
-        }
-    }
-    if (args->help) {
-        std::printf("usage: wmrelease %s %s\n\n%s", info.name, info.usage, info.help);
-        return kOk;
-    }
-    if (int(args->files.size()) != info.positionals)
-        return UsageError(info, "expected " + std::to_string(info.positionals) + " argument" +
-                                    (info.positionals == 1 ? "" : "s") + ", got " +
-                                    std::to_string(args->files.size()));
-    return -1;
-}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -177,27 +121,35 @@ std::string TotalVerdict(const ReleaseDirectory& dir, size_t fileSize) {
 
 }  // namespace
 
-int Pack(int argc, char** argv) {
-    const CommandInfo& info = kPackInfo;
-    Args args;
-    if (int code = ParseArgs(info, argc, argv, &args); code >= 0) return code;
-    const std::string& imagePath = args.files[0];
-    const std::string& folder = args.files[1];
-    const std::string& releasePath = args.files[2];
-
+bool PackRelease(const CommandInfo& info, const std::string& imagePath, const std::string& folder,
+                 const std::string& releasePath) {
+    const auto fail = [&](const std::string& message) {
+        Error(info, message);
+        return false;
+    };
     std::string error;
     const std::optional<Bytes> image = ReadWholeFile(imagePath, &error);
-    if (!image) return Error(info, error);
+    if (!image) return fail(error);
+    // The installer finds its directory from its own header, so a file
+    // without one is the wrong file given, not an image.
+    if (!ImageEnd(*image))
+        return fail(imagePath + ": not a program image: its header is neither ELF nor MZ, or its tables cannot be read");
     std::array<Bytes, wm::kEntryCount> files;
-    if (!LoadEntryFiles(info, folder, &files)) return kUnusable;
+    if (!LoadEntryFiles(info, folder, &files)) return false;
 
     const std::optional<Bytes> release = BuildRelease(*image, files, &error);
-    if (!release) return Error(info, imagePath + ": " + error);
-    if (!WriteWholeFile(releasePath, *release, &error, 0755)) return Error(info, error);
+    if (!release) return fail(imagePath + ": " + error);
+    if (!WriteWholeFile(releasePath, *release, &error, 0755)) return fail(error);
 
     std::printf("%s: %zu bytes, directory at %" PRId32 ", %d entries\n", releasePath.c_str(), release->size(),
                 ReleaseDirectoryOffset(*release), wm::kEntryCount);
-    return kOk;
+    return true;
+}
+
+int Pack(int argc, char** argv) {
+    Args args;
+    if (int code = ParseArgs(kPackInfo, argc, argv, &args); code >= 0) return code;
+    return PackRelease(kPackInfo, args.files[0], args.files[1], args.files[2]) ? kOk : kUnusable;
 }
 
 int List(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "integrity/release_check.h"
 #include "wmrelease/archive_pc.h"
 #include "wmrelease/check_record.h"
+#include "wmrelease/cli.h"
 #include "wmrelease/commands.h"
 
 namespace wmrelease {
@@ -135,6 +137,19 @@ private:
     std::string path_;
 };
 
+// Sets the comment of the archive at path, rewriting it through libzip.
+bool SetComment(const std::string& path, const std::string& comment, std::string* error) {
+    Zip z = OpenZip(path, 0, error);
+    if (!z) return false;
+    if (zip_set_archive_comment(z.get(), comment.data(), zip_uint16_t(comment.size())) != 0 ||
+        zip_close(z.get()) != 0) {
+        *error = path + ": cannot write the archive comment: " + zip_strerror(z.get());
+        return false;
+    }
+    z.release();  // zip_close freed it
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> ReadAt(const std::string& path, int64_t offset, size_t n) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(n);
@@ -142,34 +157,9 @@ std::optional<std::vector<uint8_t>> ReadAt(const std::string& path, int64_t offs
     return bytes;
 }
 
-bool WriteAt(const std::string& path, int64_t offset, const Record& bytes) {
+bool WriteAt(const std::string& path, int64_t offset, const Tail& bytes) {
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     return out.seekp(offset) && out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) && out.flush();
-}
-
-std::string SizesText() {
-    std::string text;
-    for (const Span& s : StampableSizes()) {
-        if (!text.empty()) text += " and ";
-        text += std::to_string(s.first) + " to " + std::to_string(s.second);
-    }
-    return text;
-}
-
-// Both commands take one ARCHIVE. Returns it, or nullptr with *status set
-// after --help (0) or a usage error (2).
-const char* ArchiveArgument(int argc, char** argv, const char* command, const std::string& help, int* status) {
-    if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
-        std::fputs(help.c_str(), stdout);
-        *status = 0;
-        return nullptr;
-    }
-    if (argc != 1 || argv[0][0] == '-') {
-        std::fprintf(stderr, "usage: wmrelease %s ARCHIVE   (wmrelease %s --help for more)\n", command, command);
-        *status = 2;
-        return nullptr;
-    }
-    return argv[0];
 }
 
 // The record shown with anything but plain characters escaped.
@@ -188,6 +178,16 @@ std::string Shown(const uint8_t* bytes, size_t n) {
     return text;
 }
 
+// Whether the record's interpreted bytes (6 to 26) are hexadecimal text, as
+// a check record's are: otherwise the archive has none, and its last bytes
+// are whatever the archive ends with.
+bool HoldsRecord(const wm::ReleaseCheckRun& run) {
+    const int end = wm::kRecordCheckField[3] + wm::kRecordCheckDigits;
+    for (int p = wm::kRecordLengthField; p < end; ++p)
+        if (!std::isxdigit(run.record[p - 1])) return false;
+    return true;
+}
+
 void PrintCheck(const std::string& path, const InstallerCheck& check) {
     const wm::ReleaseCheckRun& run = check.run;
     std::printf("archive         %s\n", path.c_str());
@@ -197,15 +197,28 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
         return;
     }
     if (!run.recordRead) {
-        std::printf("record          none: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
+        std::printf("record          no check record: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
                     wm::WrapSub(check.size, wm::kRecordBack));
-        std::printf("verdict         FAIL\n");
+        std::printf("verdict         FAIL: no check record\n");
         return;
     }
-    std::printf("record          \"%s\" at offset %d\n", Shown(run.record, wm::kRecordReadSize).c_str(),
-                check.size - wm::kRecordBack);
-    std::printf("length field    \"%s\" = %d\n",
-                Shown(run.record + wm::kRecordLengthField - 1, wm::kRecordLengthDigits).c_str(), run.lengthValue);
+    const bool record = HoldsRecord(run);
+    // A field's text as read, or how its bytes read when there is no record.
+    const auto field = [&](int position, int digits) {
+        if (!record) return std::string("reads as");
+        std::string text(1, '"');
+        text.append(Shown(run.record + position - 1, size_t(digits))).append("\" =");
+        return text;
+    };
+    if (record)
+        std::printf("record          \"%s\" at offset %d\n", Shown(run.record, wm::kRecordReadSize).c_str(),
+                    check.size - wm::kRecordBack);
+    else
+        std::printf("record          no check record: offsets %d to %d hold no hexadecimal length and check fields\n",
+                    check.size - wm::kRecordBack + wm::kRecordLengthField - 1,
+                    check.size - wm::kRecordBack + wm::kRecordCheckField[3] + wm::kRecordCheckDigits - 2);
+    std::printf("length field    %s %d\n", field(wm::kRecordLengthField, wm::kRecordLengthDigits).c_str(),
+                run.lengthValue);
     if (run.summedLength == check.size && wm::WrapSub(run.lengthValue, 2) != check.size)
         std::printf("summed length   %d bytes: the whole archive, as the length field less 2 lies outside %d to %d\n",
                     run.summedLength, wm::WrapSub(check.size, wm::kSummedWindow), check.size);
@@ -213,10 +226,10 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
         std::printf("summed length   %d bytes\n", run.summedLength);
     if (!run.summedInFull) std::printf("reading         stopped short: the archive could not be read in full\n");
     for (int k = 0; k < 4; ++k)
-        std::printf("sum %d           %04X   check field \"%s\" = %04X   %s\n", k + 1, run.sums[k],
-                    Shown(run.record + wm::kRecordCheckField[k] - 1, wm::kRecordCheckDigits).c_str(),
-                    run.checks[k], run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
-    std::printf("verdict         %s\n", run.passed ? "PASS" : "FAIL");
+        std::printf("sum %d           %04X   check field %d %s %04X   %s\n", k + 1, run.sums[k], k + 1,
+                    field(wm::kRecordCheckField[k], wm::kRecordCheckDigits).c_str(), run.checks[k],
+                    run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
+    std::printf("verdict         %s\n", run.passed ? "PASS" : record ? "FAIL" : "FAIL: no check record");
 }
 
 }  // namespace
@@ -225,54 +238,52 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
     if (!UsableSize(path, error)) return std::nullopt;
     Zip original = OpenZip(path, ZIP_RDONLY | ZIP_CHECKCONS, error);
     if (!original) return std::nullopt;
-    std::string comment = RawComment(original.get());
-    if (EndsWithRecord(comment)) comment.resize(comment.size() - kRecordSize);
-    const Record placeholder = PlaceholderRecord();
-    comment.append(placeholder.begin(), placeholder.end());
-    if (comment.size() > 0xFFFF) {
-        *error = path + ": its comment leaves no room for the check record (a ZIP comment holds 65535 bytes)";
-        return std::nullopt;
-    }
+    std::string ownComment = RawComment(original.get());
+    ownComment.resize(ownComment.size() - OurTailSize(ownComment));
 
     TempCopy copy(path, error);
     if (!copy.ok()) return std::nullopt;
-    {
-        Zip z = OpenZip(copy.path(), 0, error);
-        if (!z) return std::nullopt;
-        if (zip_set_archive_comment(z.get(), comment.data(), zip_uint16_t(comment.size())) != 0 ||
-            zip_close(z.get()) != 0) {
-            *error = path + ": cannot write the archive comment: " + zip_strerror(z.get());
+    // The form follows from the stamped size, which the comment's own length
+    // changes: a leading-stretch record first, and the whole-archive tail
+    // instead when the archive has grown past what that form can say.
+    RecordForm form = RecordForm::LeadingStretch;
+    Tail placeholder;
+    std::string comment;
+    StampResult result;
+    for (;;) {
+        placeholder = PlaceholderTail(form);
+        comment = ownComment + std::string(placeholder.begin(), placeholder.end());
+        if (comment.size() > 0xFFFF) {
+            *error = path + ": its comment leaves no room for the check record (a ZIP comment holds 65535 bytes)";
             return std::nullopt;
         }
-        z.release();  // zip_close freed it
+        if (!SetComment(copy.path(), comment, error)) return std::nullopt;
+        result.size = int64_t(fs::file_size(copy.path()));
+        if (FormFor(result.size) == form) break;
+        form = FormFor(result.size);  // only ever from the leading stretch to the whole archive
     }
-
-    StampResult result;
-    result.size = int64_t(fs::file_size(copy.path()));
-    if (!Stampable(result.size)) {
-        *error = path + ": an archive of " + std::to_string(result.size) +
-                 " bytes cannot carry a check record the installer accepts: its five-character length "
-                 "field cannot say the summed length; stamped archives may have " + SizesText() + " bytes";
-        return std::nullopt;
-    }
-    result.summedLength = int32_t(result.size - kRecordSize);
-    const auto tail = ReadAt(copy.path(), result.summedLength, kRecordSize);
-    if (!tail || !std::equal(tail->begin(), tail->end(), placeholder.begin())) {
+    const int64_t tailAt = result.size - int64_t(placeholder.size());
+    const auto written = ReadAt(copy.path(), tailAt, placeholder.size());
+    if (!written || *written != placeholder) {
         *error = path + ": the rewritten archive does not end in its comment";
         return std::nullopt;
     }
+    result.summedLength = int32_t(SummedLengthFor(form, result.size));
     const auto sums = SumWithInstallerCode(copy.path(), result.summedLength, error);
     if (!sums) return std::nullopt;
-    result.sums = *sums;
-    const auto record = BuildRecord(result.size, result.sums);
-    if (!WriteAt(copy.path(), result.summedLength, *record)) {
+    const auto tail = CompleteTail(form, result.size, *sums);
+    if (!tail) {
+        *error = path + ": no seal makes the sums of an archive of " + std::to_string(result.size) + " bytes come out";
+        return std::nullopt;
+    }
+    if (!WriteAt(copy.path(), tailAt, *tail)) {
         *error = copy.path() + ": cannot write the check record";
         return std::nullopt;
     }
 
     // The copy replaces the archive only if it is the same archive with the
     // new comment and passes the installer's own test.
-    std::copy(record->begin(), record->end(), comment.end() - kRecordSize);
+    std::copy(tail->begin(), tail->end(), comment.end() - int64_t(tail->size()));
     Zip stamped = OpenZip(copy.path(), ZIP_RDONLY | ZIP_CHECKCONS, error);
     if (!stamped) return std::nullopt;
     std::string why;
@@ -282,6 +293,8 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
         const auto check = RunInstallerCheck(copy.path(), error);
         if (!check) return std::nullopt;
         if (!check->run.passed) why = "the installer's test does not pass";
+        if (check->run.summedLength != result.summedLength) why = "the installer sums another stretch";
+        std::copy(std::begin(check->run.checks), std::end(check->run.checks), result.checks.begin());
     }
     if (!why.empty()) {
         *error = path + ": the stamped copy failed verification (" + why + "); the archive is unchanged";
@@ -291,50 +304,61 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
     return result;
 }
 
-int Stamp(int argc, char** argv) {
-    const std::string help =
-        "usage: wmrelease stamp ARCHIVE\n\n"
-        "Writes the check record of the installer's integrity test into the release\n"
-        "ZIP archive: the last 70 bytes of the archive comment, after any comment of\n"
-        "the archive's own. A record written before is replaced. The entries are not\n"
-        "touched, and the archive is replaced only once a stamped copy passes the\n"
-        "installer's test.\n\n"
-        "The record's length field limits the size: stamped archives may have\n" +
-        SizesText() + " bytes.\n\n" +
-        "exit status: 0 stamped, 2 not stamped (the archive is unchanged)\n";
-    int status = 0;
-    const char* archive = ArchiveArgument(argc, argv, "stamp", help, &status);
-    if (archive == nullptr) return status;
+namespace {
+
+const CommandInfo kStampInfo = {
+    "stamp", "ARCHIVE",
+    "Writes the check record of the installer's integrity test into the release\n"
+    "ZIP archive: the last 70 bytes of the archive comment, after any comment of\n"
+    "the archive's own. A record written before is replaced. The entries are not\n"
+    "touched, and the archive is replaced only once a stamped copy passes the\n"
+    "installer's test.\n\n"
+    "Archives of every size are stamped. Up to 1048643 bytes (stamped) the record\n"
+    "names the stretch before it; a larger archive is summed whole, record\n"
+    "included, and a 272-byte seal of letters before the record makes the four\n"
+    "sums come out as its check fields.\n\n"
+    "Exit status: 0 stamped, 2 bad usage or not stamped (the archive is unchanged).\n",
+    1, false};
+
+const CommandInfo kCheckInfo = {
+    "check", "ARCHIVE",
+    "Runs the installer's integrity test on the archive, with the installer's own\n"
+    "code, and shows the check record's fields, the summed length, the four sums\n"
+    "and the verdict.\n\n"
+    "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\n"
+    "be used.\n",
+    1, false};
+
+}  // namespace
+
+void PrintStamped(const std::string& path, const StampResult& result) {
+    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", path.c_str(),
+                static_cast<long long>(result.size), result.summedLength, result.checks[0], result.checks[1],
+                result.checks[2], result.checks[3]);
+}
+
+int ReportCheck(const CommandInfo& info, const std::string& path) {
     std::string error;
-    const auto result = StampArchive(archive, &error);
-    if (!result) {
-        std::fprintf(stderr, "wmrelease stamp: %s\n", error.c_str());
-        return 2;
-    }
-    std::printf("stamped %s: %lld bytes, %d summed, sums %04X %04X %04X %04X\n", archive,
-                static_cast<long long>(result->size), result->summedLength, result->sums[0], result->sums[1],
-                result->sums[2], result->sums[3]);
-    return 0;
+    const auto check = RunInstallerCheck(path, &error);
+    if (!check) return Error(info, error);
+    PrintCheck(path, *check);
+    return check->run.passed ? kOk : kCheckFailed;
+}
+
+int Stamp(int argc, char** argv) {
+    Args args;
+    if (int code = ParseArgs(kStampInfo, argc, argv, &args); code >= 0) return code;
+    std::string error;
+    const auto result = StampArchive(args.files[0], &error);
+    if (!result) return Error(kStampInfo, error);
+    PrintStamped(args.files[0], *result);
+    return kOk;
 }
 
 int Check(int argc, char** argv) {
-    const std::string help =
-        "usage: wmrelease check ARCHIVE\n\n"
-        "Runs the installer's integrity test on the archive, with the installer's own\n"
-        "code, and shows the check record's fields, the summed length, the four sums\n"
-        "and the verdict.\n\n"
-        "exit status: 0 the test passes, 1 it fails, 2 the file cannot be used\n";
-    int status = 0;
-    const char* archive = ArchiveArgument(argc, argv, "check", help, &status);
-    if (archive == nullptr) return status;
-    std::string error;
-    const auto check = RunInstallerCheck(archive, &error);
-    if (!check) {
-        std::fprintf(stderr, "wmrelease check: %s\n", error.c_str());
-        return 2;
-    }
-    PrintCheck(archive, *check);
-    return check->run.passed ? 0 : 1;
+    Args args;
+    if (int code = ParseArgs(kCheckInfo, argc, argv, &args); code >= 0) return code;
+    return ReportCheck(kCheckInfo, args.files[0]);
 }
 
 }  // namespace wmrelease

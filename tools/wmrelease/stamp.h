@@ -10,8 +10,8 @@ namespace wmrelease {
 
 struct StampResult {
     int64_t size = 0;          // of the stamped archive
-    int32_t summedLength = 0;  // size - 70
-    std::array<uint16_t, 4> sums{};
+    int32_t summedLength = 0;  // size - 70, or size when the whole archive is summed
+    std::array<uint16_t, 4> checks{};  // the check fields, which the four sums equal
 };
 
 // Writes the check record as the end of the archive comment (after any
@@ -20,5 +20,13 @@ struct StampResult {
 // replaced only once a stamped copy has passed that test and reads back as
 // the same archive; on any failure it is left unchanged, and *error says why.
 std::optional<StampResult> StampArchive(const std::string& path, std::string* error);
+
+// What stamp prints for a stamped archive.
+void PrintStamped(const std::string& path, const StampResult& result);
+
+struct CommandInfo;
+// What check does: the installer's test on the archive and its report, or
+// the error told as the command info names; returns the exit code.
+int ReportCheck(const CommandInfo& info, const std::string& path);
 
 }  // namespace wmrelease
