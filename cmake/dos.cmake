@@ -45,23 +45,17 @@ set(WM_DOS_IMAGE ${PROJECT_BINARY_DIR}/wminstall-dos.exe)
 # test, for the benchmark to measure the fast kernel against on DOS.
 wm_dos_image(wminstall-dos-ref WM_REFERENCE_SUMS)
 
-# The DOS release of the demo files, as a release maintainer makes one:
+# The DOS release of the demo files, as a release maintainer makes one
+# (wmrelease release: pack, the archive written with libzip, stamp, check):
 #   build/dos-release/WM3000A3.EXE   the DOS installer with the eighteen files
 #   build/dos-release/WM3000A3.ZIP   the release archive holding it, stamped
-find_program(WM_ZIP zip REQUIRED)
 file(GLOB WM_DEMO_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/release/*)
 set(WM_DOS_RELEASE_DIR ${PROJECT_BINARY_DIR}/dos-release)
 set(WM_DOS_RELEASE ${WM_DOS_RELEASE_DIR}/WM3000A3.EXE)
 set(WM_DOS_ARCHIVE ${WM_DOS_RELEASE_DIR}/WM3000A3.ZIP)
-file(MAKE_DIRECTORY ${WM_DOS_RELEASE_DIR})
 add_custom_command(
   OUTPUT ${WM_DOS_RELEASE} ${WM_DOS_ARCHIVE}
-  COMMAND $<TARGET_FILE:wmrelease> pack ${WM_DOS_IMAGE} ${PROJECT_SOURCE_DIR}/demo/release ${WM_DOS_RELEASE}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${WM_DOS_ARCHIVE}
-  COMMAND ${WM_ZIP} -qX WM3000A3.ZIP WM3000A3.EXE
-  COMMAND $<TARGET_FILE:wmrelease> stamp ${WM_DOS_ARCHIVE}
-  COMMAND $<TARGET_FILE:wmrelease> check ${WM_DOS_ARCHIVE}
-  WORKING_DIRECTORY ${WM_DOS_RELEASE_DIR}
+  COMMAND $<TARGET_FILE:wmrelease> release ${WM_DOS_IMAGE} ${PROJECT_SOURCE_DIR}/demo/release ${WM_DOS_RELEASE_DIR}
   DEPENDS wmrelease ${WM_DOS_IMAGE} ${WM_DEMO_FILES}
   COMMENT "Making the DOS release WM3000A3.EXE and WM3000A3.ZIP")
 add_custom_target(dos_release ALL DEPENDS ${WM_DOS_RELEASE} ${WM_DOS_ARCHIVE})
