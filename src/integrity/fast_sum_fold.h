@@ -1,6 +1,7 @@
-// The carry-less multiplication kernel's arithmetic and its loop over a
-// block's stretches, written for a vector of one lane (fast_sum_pclmul.cpp)
-// or more.
+// What the two carry-less multiplication kernels share: the arithmetic, the
+// loop over a block's stretches, written once for sixteen bytes per step
+// (fast_sum_pclmul.cpp) and for thirty-two (fast_sum_vpclmul.cpp), and the
+// block's end.
 //
 // Read as a polynomial over GF(2), first byte highest, a run of bytes M
 // takes the register from R to (R * x^(8n) + M * x^16) mod P. A 128-bit
@@ -21,9 +22,9 @@
 // block does each sum put its lanes together, in their places, its view in
 // its skipped byte's lane, the lanes before it by x^-8.
 //
-// Included by a kernel only, under the target pragma of its instruction
-// set, so that the loop is compiled for it. Without intrinsics headers,
-// which reach for the C library: GCC's vector builtins.
+// Included by the two kernels only, each under the target pragma of its
+// instruction set, so that the loop is compiled once for each. Without
+// intrinsics headers, which reach for the C library: GCC's vector builtins.
 #pragma once
 
 #if defined(__x86_64__)

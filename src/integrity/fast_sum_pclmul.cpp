@@ -1,9 +1,75 @@
 // The four sums of one block sixteen bytes per step, by carry-less
-// multiplication (PCLMULQDQ), for x86-64 CPUs that have it. The arithmetic
-// and the loop are in fast_sum_fold.h.
+// multiplication (PCLMULQDQ), for x86-64 CPUs that have it; the block's
+// end, shared with the thirty-two-byte kernel (fast_sum_vpclmul.cpp); and
+// which kernel this CPU runs. The arithmetic is in fast_sum_fold.h.
 #if defined(__x86_64__)
 
 #include "integrity/sum_kernels.h"
+
+namespace wm {
+namespace {
+
+// The bits of cpuid and XCR0 the kernels depend on.
+constexpr uint32_t kPclmulqdq = 1u << 1, kSsse3 = 1u << 9, kOsxsave = 1u << 27, kAvx = 1u << 28;  // leaf 1, ecx
+constexpr uint32_t kAvx2 = 1u << 5;                                                              // leaf 7, ebx
+constexpr uint32_t kVpclmulqdq = 1u << 10;                                                       // leaf 7, ecx
+constexpr uint64_t kXmmYmmState = 0b110;  // XCR0: the OS saves the XMM and the upper YMM registers
+
+struct Cpuid {
+    uint32_t a, b, c, d;
+};
+
+Cpuid AskCpuid(uint32_t leaf) {
+    Cpuid r;
+    asm volatile("cpuid" : "=a"(r.a), "=b"(r.b), "=c"(r.c), "=d"(r.d) : "a"(leaf), "c"(0));
+    return r;
+}
+
+X86Features ReadX86Features() {
+    X86Features f{};
+    f.maxLeaf = AskCpuid(0).a;
+    f.leaf1Ecx = AskCpuid(1).c;
+    if (f.maxLeaf >= 7) {
+        const Cpuid leaf7 = AskCpuid(7);
+        f.leaf7Ebx = leaf7.b;
+        f.leaf7Ecx = leaf7.c;
+    }
+    // xgetbv faults unless the OS has turned XSAVE on.
+    if (f.leaf1Ecx & kOsxsave) {
+        uint32_t low, high;
+        asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        f.xcr0 = uint64_t(high) << 32 | low;
+    }
+    return f;
+}
+
+}  // namespace
+
+X86Kernel FastestKernelFor(const X86Features& f) {
+    const bool pclmul = (f.leaf1Ecx & kPclmulqdq) && (f.leaf1Ecx & kSsse3);
+    if (!pclmul) return X86Kernel::kPortable;
+    // The 256-bit registers only where the OS saves them on a task switch.
+    const bool ymm = (f.leaf1Ecx & kOsxsave) && (f.leaf1Ecx & kAvx) && (f.xcr0 & kXmmYmmState) == kXmmYmmState;
+    const bool vpclmul = f.maxLeaf >= 7 && (f.leaf7Ebx & kAvx2) && (f.leaf7Ecx & kVpclmulqdq);
+    return ymm && vpclmul ? X86Kernel::kVpclmul : X86Kernel::kPclmul;
+}
+
+X86Kernel FastestX86Kernel() {
+    // 0 not yet asked, else the kernel plus one: cpuid is slow, and in a
+    // virtual machine very slow, so it is asked once.
+    constinit static uint8_t known = 0;
+    uint8_t state = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (state == 0) {
+        state = uint8_t(uint8_t(FastestKernelFor(ReadX86Features())) + 1);
+        __atomic_store_n(&known, state, __ATOMIC_RELAXED);
+    }
+    return X86Kernel(state - 1);
+}
+
+bool PclmulAvailable() { return FastestX86Kernel() >= X86Kernel::kPclmul; }
+bool VpclmulAvailable() { return FastestX86Kernel() >= X86Kernel::kVpclmul; }
+
+}  // namespace wm
 
 #pragma GCC push_options
 #pragma GCC target("pclmul,ssse3")
@@ -116,21 +182,6 @@ void FinishBlock(uint16_t (&sums)[4], const SumParameters (&params)[4], const Vi
 }
 
 }  // namespace fold
-
-bool PclmulAvailable() {
-    // 0 not yet asked, 1 no, 2 yes: cpuid is slow, and in a virtual machine
-    // very slow, so it is asked once.
-    constinit static int8_t known = 0;
-    int8_t state = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (state == 0) {
-        uint32_t a, b, c, d;
-        asm volatile("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
-        constexpr uint32_t kPclmulqdq = 1u << 1, kSsse3 = 1u << 9;  // leaf 1, ecx
-        state = (c & kPclmulqdq) && (c & kSsse3) ? 2 : 1;
-        __atomic_store_n(&known, state, __ATOMIC_RELAXED);
-    }
-    return state == 2;
-}
 
 void BlockSumsPclmul(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block,
                      uint16_t count) {
