@@ -98,9 +98,16 @@ Vector Repeated(Part part) {
     return v;
 }
 
+// A vector from any address: no CPU may be asked for aligned ones.
+template <typename Vector>
+[[gnu::always_inline]] inline Vector Loaded(const uint8_t* at) {
+    Vector v;
+    __builtin_memcpy(&v, at, sizeof v);
+    return v;
+}
+
 // The loop over the stretches, Width::Vector holding one or two lanes.
-// Width gives Load (that many lanes from an address), Gather (the lanes
-// named, one per part of the vector), Shuffle (pshufb within each lane)
+// Width gives Gather (the lanes named, one per part of the vector), Shuffle (pshufb within each lane)
 // and Step (a * x^n + d, in each lane), and Leave, what its registers need
 // before the SSE code of the block's end runs. Every loop over the vectors is
 // unrolled, even in a size-optimised build, so that the sums stay in
@@ -124,7 +131,7 @@ void FoldStretches(Lane (&folded)[kFolded], const Views& views, const uint8_t* b
         const uint8_t* stretch = block + j * kStretch;
 #pragma GCC unroll 20
         for (int v = 0; v < kVectors; ++v) {
-            const Vector bytes = v < kWhole ? Width::Shuffle(Width::Load(stretch + v * sizeof(Vector)), reversed)
+            const Vector bytes = v < kWhole ? Width::Shuffle(Loaded<Vector>(stretch + v * sizeof(Vector)), reversed)
                                             : Width::Shuffle(Width::Gather(stretch, views.lane + (v - kWhole) * kWidth),
                                                              viewOrder[v - kWhole]);
             sum[v] = Width::Step(sum[v], next, bytes);

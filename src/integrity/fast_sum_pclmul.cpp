@@ -93,13 +93,8 @@ namespace {
 struct Narrow {
     using Vector = Lane;
     using Order = ByteOrder;
-    [[gnu::always_inline]] static Vector Load(const uint8_t* at) {
-        Vector v;
-        __builtin_memcpy(&v, at, sizeof v);
-        return v;
-    }
     [[gnu::always_inline]] static Vector Gather(const uint8_t* stretch, const uint8_t* lanes) {
-        return Load(stretch + lanes[0] * kLane);
+        return Loaded<Lane>(stretch + lanes[0] * kLane);
     }
     [[gnu::always_inline]] static Vector Shuffle(Vector v, Order order) { return Shuffled(v, order); }
     [[gnu::always_inline]] static Vector Step(Vector a, Vector shift, Vector d) { return fold::Step(a, shift, d); }

@@ -21,16 +21,9 @@ using PairOrder = char __attribute__((vector_size(32)));
 struct Wide {
     using Vector = Pair;
     using Order = PairOrder;
-    [[gnu::always_inline]] static Vector Load(const uint8_t* at) {
-        Vector v;
-        __builtin_memcpy(&v, at, sizeof v);
-        return v;
-    }
     [[gnu::always_inline]] static Vector Gather(const uint8_t* stretch, const uint8_t* lanes) {
-        Lane low, high;
-        __builtin_memcpy(&low, stretch + lanes[0] * kLane, sizeof low);
-        __builtin_memcpy(&high, stretch + lanes[1] * kLane, sizeof high);
-        return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+        return __builtin_shufflevector(Loaded<Lane>(stretch + lanes[0] * kLane),
+                                       Loaded<Lane>(stretch + lanes[1] * kLane), 0, 1, 2, 3);
     }
     [[gnu::always_inline]] static Vector Shuffle(Vector v, Order order) {
         return Vector(__builtin_ia32_pshufb256(PairOrder(v), order));
