@@ -1,7 +1,8 @@
 // The integrity test's four sums over 16 MiB, block by block as the test
 // reads an archive: four byte-at-a-time BlockSum calls per block against
-// the one-pass BlockSums, and against its portable kernel alone (the DOS
-// program's) where BlockSums chooses a faster one.
+// the one-pass BlockSums, and against each of its kernels alone: the
+// portable one (the DOS program's) and, on x86-64 CPUs that have what they
+// need, the 128-bit and 256-bit carry-less multiplication ones.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,15 +52,31 @@ void Fast(benchmark::State& state) {
     });
 }
 
-void Portable(benchmark::State& state) {
+// One kernel alone, where this CPU can run it.
+template <void (*kernel)(uint16_t (&)[4], const wm::SumParameters (&)[4], const uint8_t*, uint16_t)>
+void Kernel(benchmark::State& state, bool available) {
+    if (!available) {
+        state.SkipWithError("this CPU lacks what the kernel needs");
+        return;
+    }
     SumAll(state, [](uint16_t (&sums)[4], const uint8_t* block, uint16_t count) {
-        wm::BlockSumsPortable(sums, wm::kSumParameters, block, count);
+        kernel(sums, wm::kSumParameters, block, count);
     });
 }
+
+void Portable(benchmark::State& state) { Kernel<wm::BlockSumsPortable>(state, true); }
+#if defined(__x86_64__)
+void Pclmul(benchmark::State& state) { Kernel<wm::BlockSumsPclmul>(state, wm::PclmulAvailable()); }
+void Vpclmul(benchmark::State& state) { Kernel<wm::BlockSumsVpclmul>(state, wm::VpclmulAvailable()); }
+#endif
 
 BENCHMARK(Reference)->Name("four_sums/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(Fast)->Name("four_sums/fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(Portable)->Name("four_sums/portable")->Unit(benchmark::kMillisecond);
+#if defined(__x86_64__)
+BENCHMARK(Pclmul)->Name("four_sums/pclmul")->Unit(benchmark::kMillisecond);
+BENCHMARK(Vpclmul)->Name("four_sums/vpclmul")->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

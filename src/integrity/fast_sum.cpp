@@ -1,6 +1,6 @@
 // The four sums of one block in one pass, eight bytes per table step: the
-// kernel of every target, and the choice of the faster one where the CPU
-// has it (fast_sum_pclmul.cpp).
+// kernel of every target, and the choice of a faster one where the CPU
+// has it (fast_sum_pclmul.cpp, fast_sum_vpclmul.cpp).
 //
 // The CRC is linear: the register after a run of bytes is the XOR of one
 // table entry per byte (the entry for that byte followed by as many zero
@@ -154,7 +154,11 @@ void BlockSumsPortable(uint16_t (&sums)[4], const SumParameters (&params)[4], co
 
 void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block, uint16_t count) {
 #if defined(__x86_64__)
-    if (PclmulAvailable()) return BlockSumsPclmul(sums, params, block, count);
+    switch (FastestX86Kernel()) {
+    case X86Kernel::kVpclmul: return BlockSumsVpclmul(sums, params, block, count);
+    case X86Kernel::kPclmul: return BlockSumsPclmul(sums, params, block, count);
+    case X86Kernel::kPortable: break;
+    }
 #endif
     BlockSumsPortable(sums, params, block, count);
 }

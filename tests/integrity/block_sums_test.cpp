@@ -1,8 +1,8 @@
 // The four-sum kernels against the byte-at-a-time BlockSum they replace:
 // identical sums for every block length, alignment, skip position,
 // parameter set and kind of data. Each kernel is run on its own (the
-// portable one forced, the carry-less multiplication one where the CPU has
-// it), and so is BlockSums, which chooses between them.
+// portable one forced, the two carry-less multiplication ones where the CPU
+// has what they need), and so is BlockSums, which chooses between them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,6 +27,7 @@ struct Kernel {
     const char* name;
     KernelFunction run;
     bool (*available)();
+    const char* needs;  // what a CPU without it lacks
 };
 
 // Failure messages name the kernel.
@@ -35,10 +36,13 @@ void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 bool Always() { return true; }
 
 const Kernel kKernels[] = {
-    {"chosen", static_cast<KernelFunction>(BlockSums), Always},
-    {"portable", BlockSumsPortable, Always},
+    {"chosen", static_cast<KernelFunction>(BlockSums), Always, ""},
+    {"portable", BlockSumsPortable, Always, ""},
 #if defined(__x86_64__)
-    {"pclmul", BlockSumsPclmul, PclmulAvailable},
+    {"pclmul", BlockSumsPclmul, PclmulAvailable, "PCLMULQDQ and SSSE3"},
+    {"vpclmul", BlockSumsVpclmul, VpclmulAvailable,
+     "VPCLMULQDQ, AVX2 and the YMM registers saved by the OS (cpuid leaf 1 OSXSAVE and AVX, XCR0 bits 1 and 2), "
+     "besides PCLMULQDQ and SSSE3"},
 #endif
 };
 
@@ -78,6 +82,7 @@ const std::vector<Params>& SkipSets() {
         WithSkips(1, 2, 3, 4),       // four neighbours, one lane
         WithSkips(16, 32, 48, 0),    // the last byte of a lane each
         WithSkips(17, 33, 241, 81),  // the first byte of a lane each
+        WithSkips(250, 130, 70, 10),  // later sums in earlier lanes
     };
     return sets;
 }
@@ -92,7 +97,8 @@ std::string Describe(const Params& p, size_t count) {
 class FourSumKernel : public testing::TestWithParam<Kernel> {
 protected:
     void SetUp() override {
-        if (!GetParam().available()) GTEST_SKIP() << "this CPU lacks what the " << GetParam().name << " kernel needs";
+        if (!GetParam().available())
+            GTEST_SKIP() << "the " << GetParam().name << " kernel needs " << GetParam().needs << ", which this CPU lacks";
     }
 
     Sums Run(const Sums& start, const Params& params, const uint8_t* block, size_t count) const {
@@ -243,6 +249,40 @@ TEST(Crc16Bytes, EqualsTheByteAtATimeStep) {
             EXPECT_EQ(Crc16Bytes(reg, bytes.data(), n), expected) << "register " << reg << " length " << n;
         }
 }
+
+#if defined(__x86_64__)
+// Which kernel a CPU gets from what cpuid and XGETBV report: the 256-bit
+// one only with every feature it needs and the YMM registers saved by the
+// OS, the 128-bit one with PCLMULQDQ and SSSE3, else the portable one.
+TEST(FastestKernelFor, TakesEachKernelOnlyWithAllItNeeds) {
+    constexpr uint32_t kPclmulqdq = 1u << 1, kSsse3 = 1u << 9, kOsxsave = 1u << 27, kAvx = 1u << 28;
+    constexpr uint32_t kAvx2 = 1u << 5, kVpclmulqdq = 1u << 10;
+    constexpr uint32_t kLeaf1 = kPclmulqdq | kSsse3 | kOsxsave | kAvx;
+    constexpr uint64_t kSseAvxState = 0b110, kX87 = 0b1;
+    struct Case {
+        const char* what;
+        X86Features features;
+        X86Kernel expected;
+    };
+    const Case cases[] = {
+        {"everything", {7, kLeaf1, kAvx2, kVpclmulqdq, kX87 | kSseAvxState}, X86Kernel::kVpclmul},
+        {"a later CPU, more bits set", {0x20, ~0u, ~0u, ~0u, ~uint64_t(0)}, X86Kernel::kVpclmul},
+        {"no VPCLMULQDQ", {7, kLeaf1, kAvx2, 0, kSseAvxState}, X86Kernel::kPclmul},
+        {"no AVX2", {7, kLeaf1, 0, kVpclmulqdq, kSseAvxState}, X86Kernel::kPclmul},
+        {"no AVX", {7, kLeaf1 & ~kAvx, kAvx2, kVpclmulqdq, kSseAvxState}, X86Kernel::kPclmul},
+        {"OS without XSAVE", {7, kLeaf1 & ~kOsxsave, kAvx2, kVpclmulqdq, kSseAvxState}, X86Kernel::kPclmul},
+        {"OS saves no YMM state", {7, kLeaf1, kAvx2, kVpclmulqdq, kX87 | 0b010}, X86Kernel::kPclmul},
+        {"OS saves no XMM state", {7, kLeaf1, kAvx2, kVpclmulqdq, kX87 | 0b100}, X86Kernel::kPclmul},
+        {"no leaf 7", {6, kLeaf1, kAvx2, kVpclmulqdq, kSseAvxState}, X86Kernel::kPclmul},
+        {"VPCLMULQDQ without PCLMULQDQ", {7, kLeaf1 & ~kPclmulqdq, kAvx2, kVpclmulqdq, kSseAvxState},
+         X86Kernel::kPortable},
+        {"no SSSE3", {7, kLeaf1 & ~kSsse3, kAvx2, kVpclmulqdq, kSseAvxState}, X86Kernel::kPortable},
+        {"PCLMULQDQ and SSSE3 alone", {1, kPclmulqdq | kSsse3, 0, 0, 0}, X86Kernel::kPclmul},
+        {"nothing", {1, 0, 0, 0, 0}, X86Kernel::kPortable},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FastestKernelFor(c.features), c.expected) << c.what;
+}
+#endif
 
 }  // namespace
 }  // namespace wm
