@@ -65,7 +65,7 @@ void Kernel(benchmark::State& state, bool available) {
 }
 
 void Portable(benchmark::State& state) { Kernel<wm::BlockSumsPortable>(state, true); }
-#if defined(__x86_64__)
+#if WM_X86_SUM_KERNELS
 void Pclmul(benchmark::State& state) { Kernel<wm::BlockSumsPclmul>(state, wm::PclmulAvailable()); }
 void Vpclmul(benchmark::State& state) { Kernel<wm::BlockSumsVpclmul>(state, wm::VpclmulAvailable()); }
 #endif
@@ -73,7 +73,7 @@ void Vpclmul(benchmark::State& state) { Kernel<wm::BlockSumsVpclmul>(state, wm::
 BENCHMARK(Reference)->Name("four_sums/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(Fast)->Name("four_sums/fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(Portable)->Name("four_sums/portable")->Unit(benchmark::kMillisecond);
-#if defined(__x86_64__)
+#if WM_X86_SUM_KERNELS
 BENCHMARK(Pclmul)->Name("four_sums/pclmul")->Unit(benchmark::kMillisecond);
 BENCHMARK(Vpclmul)->Name("four_sums/vpclmul")->Unit(benchmark::kMillisecond);
 #endif

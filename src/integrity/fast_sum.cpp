@@ -153,7 +153,7 @@ void BlockSumsPortable(uint16_t (&sums)[4], const SumParameters (&params)[4], co
 }
 
 void BlockSums(uint16_t (&sums)[4], const SumParameters (&params)[4], const uint8_t* block, uint16_t count) {
-#if defined(__x86_64__)
+#if WM_X86_SUM_KERNELS
     switch (FastestX86Kernel()) {
     case X86Kernel::kVpclmul: return BlockSumsVpclmul(sums, params, block, count);
     case X86Kernel::kPclmul: return BlockSumsPclmul(sums, params, block, count);

@@ -27,9 +27,9 @@
 // intrinsics headers, which reach for the C library: GCC's vector builtins.
 #pragma once
 
-#if defined(__x86_64__)
-
 #include "integrity/sum_kernels.h"
+
+#if WM_X86_SUM_KERNELS
 
 namespace wm::fold {
 

@@ -2,9 +2,9 @@
 // multiplication (PCLMULQDQ), for x86-64 CPUs that have it; the block's
 // end, shared with the thirty-two-byte kernel (fast_sum_vpclmul.cpp); and
 // which kernel this CPU runs. The arithmetic is in fast_sum_fold.h.
-#if defined(__x86_64__)
-
 #include "integrity/sum_kernels.h"
+
+#if WM_X86_SUM_KERNELS
 
 namespace wm {
 namespace {

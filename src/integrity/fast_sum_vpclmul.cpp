@@ -1,9 +1,9 @@
 // The four sums of one block thirty-two bytes per step, for x86-64 CPUs
 // with VPCLMULQDQ and AVX2: the loop of fast_sum_fold.h on two lanes at a
 // time, the block's end as the sixteen-byte kernel has it.
-#if defined(__x86_64__)
-
 #include "integrity/sum_kernels.h"
+
+#if WM_X86_SUM_KERNELS
 
 #pragma GCC push_options
 #pragma GCC target("pclmul,ssse3,avx,avx2,vpclmulqdq")

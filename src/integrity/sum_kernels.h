@@ -13,7 +13,17 @@ void BlockSumsPortable(uint16_t (&sums)[4], const SumParameters (&params)[4], co
 // The register after count bytes from reg, eight per table step.
 uint16_t Crc16Bytes(uint16_t reg, const uint8_t* bytes, uint16_t count);
 
-#if defined(__x86_64__)
+// The carry-less multiplication kernels: x86-64 with GCC, whose vector
+// builtins they are written in. Any other target or compiler (the DOS
+// program; clang, as make fuzz builds) takes the portable kernel, and make
+// test replays the fuzz corpus through these.
+#if defined(__x86_64__) && !defined(__clang__)
+#define WM_X86_SUM_KERNELS 1
+#else
+#define WM_X86_SUM_KERNELS 0
+#endif
+
+#if WM_X86_SUM_KERNELS
 // The kernels an x86-64 CPU may run, slowest first.
 enum class X86Kernel : uint8_t { kPortable, kPclmul, kVpclmul };
 

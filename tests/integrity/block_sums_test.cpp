@@ -38,7 +38,7 @@ bool Always() { return true; }
 const Kernel kKernels[] = {
     {"chosen", static_cast<KernelFunction>(BlockSums), Always, ""},
     {"portable", BlockSumsPortable, Always, ""},
-#if defined(__x86_64__)
+#if WM_X86_SUM_KERNELS
     {"pclmul", BlockSumsPclmul, PclmulAvailable, "PCLMULQDQ and SSSE3"},
     {"vpclmul", BlockSumsVpclmul, VpclmulAvailable,
      "VPCLMULQDQ, AVX2 and the YMM registers saved by the OS (cpuid leaf 1 OSXSAVE and AVX, XCR0 bits 1 and 2), "
@@ -250,7 +250,7 @@ TEST(Crc16Bytes, EqualsTheByteAtATimeStep) {
         }
 }
 
-#if defined(__x86_64__)
+#if WM_X86_SUM_KERNELS
 // Which kernel a CPU gets from what cpuid and XGETBV report: the 256-bit
 // one only with every feature it needs and the YMM registers saved by the
 // OS, the 128-bit one with PCLMULQDQ and SSSE3, else the portable one.
