@@ -78,6 +78,12 @@ if "$tool" stamp "$archive" >/dev/null 2>"$work/stamp.err" && "$tool" check "$ar
     "$(ratio "$t_unzip" "$t_check")"
   row "Integrity test" "$what" "$(mbps "$size" "$t_check")" "cat > /dev/null: $(mbps "$size" "$t_cat")" \
     "$(ratio "$t_cat" "$t_check")"
+  # What of that is only starting: the tool loads libzip and what it needs
+  # (libcrypto among them) before any command runs.
+  t_start=$(timed "$runs" "$tool" --version)
+  t_cat0=$(timed "$runs" cat /dev/null)
+  row "Integrity test" "wmrelease start-up alone (--version)" "$(ms "$t_start")" "cat /dev/null: $(ms "$t_cat0")" \
+    "$(ratio "$t_cat0" "$t_start")"
 else
   row "Integrity test" "wmrelease check on a stamped archive" "$(na "stamp or check failed: $(head -c 120 "$work/stamp.err")")" "" ""
 fi
