@@ -20,6 +20,7 @@
 #include <iterator>
 #include <string>
 
+#include "e2e/shell.h"
 #include "harness/paths.h"
 #include "payload/program_file.h"
 #include "support/pty_session.h"
@@ -32,30 +33,6 @@ namespace fs = std::filesystem;
 constexpr size_t kDiskBytes = 4u << 20;     // the tmpfs
 constexpr size_t kOldEditor = 2560u << 10;  // read-only WMEDIT.EXE on it
 constexpr size_t kEntryBytes = 150u << 10;  // each of the eighteen files: 2.6 MiB in all
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Output(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string EntryContent(int k) {
     std::string s = k == 1 ? "#!/bin/sh\necho started\nexit 0\n" : "";

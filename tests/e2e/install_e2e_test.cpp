@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/shell.h"
 #include "harness/paths.h"
 #include "payload/program_file.h"
 #include "support/pty_session.h"
@@ -26,37 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// A command's standard output; its status in *status.
-std::string Output(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
 void RunCommand(const std::string& command) {
     int status = -1;
     const std::string out = Output(command, &status);
     ASSERT_EQ(status, 0) << command << "\n" << out;
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Entry k's content: a text line and every byte value, so nothing of the
