@@ -27,17 +27,32 @@ _start:
         jmp     0b
 
         .text
-// The register image the stubs load and store. Laid out as DosRegs in
-// dos_regs.h: ax bx cx dx si di ds es, then the flags after the call.
-.macro INT_STUB name, number
-        .globl \name
-\name:
+// What a C++ caller expects kept (EBP, EBX, ESI, EDI, and DS and ES, which
+// a DOS call may change): 20 bytes on the stack, the first argument above.
+.macro SAVE_REGS
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
         pushl   %edi
         pushw   %ds
         pushw   %es
+.endm
+.macro RESTORE_REGS_AND_RETURN
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+.endm
+
+// The register image the stubs load and store. Laid out as DosRegs in
+// dos_regs.h: ax bx cx dx si di ds es, then the flags after the call.
+.macro INT_STUB name, number
+        .globl \name
+\name:
+        SAVE_REGS
         movl    24(%esp), %ebp          // DosRegs*, addressed through SS
         movw    0(%ebp), %ax
         movw    2(%ebp), %bx
@@ -58,13 +73,7 @@ _start:
         movw    %ds, 12(%ebp)
         movw    %es, 14(%ebp)
         popw    16(%ebp)
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        RESTORE_REGS_AND_RETURN
 .endm
 
         INT_STUB DosInt21, 0x21
@@ -77,12 +86,7 @@ _start:
 // Returns AX with the carry flag in bit 16.
         .globl DosExecCall
 DosExecCall:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
+        SAVE_REGS
         movl    24(%esp), %edx
         movl    28(%esp), %ebx
         movw    %ss, %cs:savedSs
@@ -96,13 +100,7 @@ DosExecCall:
         movzwl  %ax, %eax
         jnc     1f
         orl     $0x10000, %eax
-1:      popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+1:      RESTORE_REGS_AND_RETURN
 savedSs: .word 0
 savedSp: .word 0
 
