@@ -45,7 +45,8 @@ struct DosRun {
     // The key script: characters, an extended key as 0 and its scan code.
     Bytes keys;
     // The keys as typed on the emulated keyboard instead (DOSBox-X only):
-    // lines of "DELAY_MS CODE ..." in that machine's key codes.
+    // lines of "PIXELS CODE ...", each typed once a new screen stands still
+    // (see run_dosbox_x.js), in that machine's key codes.
     std::string typed;
     std::string parameters;  // after the program's name on the command line
     bool mono = false;       // a monochrome (Hercules) display
