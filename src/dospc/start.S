@@ -104,22 +104,11 @@ DosExecCall:
 savedSs: .word 0
 savedSp: .word 0
 
-// The memory routines GCC may call, near pointers in DS = ES.
+// The memory routines GCC may call, near pointers in DS = ES. memcpy is
+// memmove: a copy that minds overlap serves both.
         .globl memcpy
-memcpy:
-        pushl   %esi
-        pushl   %edi
-        movl    12(%esp), %edi
-        movl    16(%esp), %esi
-        movl    20(%esp), %ecx
-        movl    %edi, %eax
-        cld
-        rep movsb
-        popl    %edi
-        popl    %esi
-        retl
-
         .globl memmove
+memcpy:
 memmove:
         pushl   %esi
         pushl   %edi
