@@ -77,6 +77,12 @@ void HandleSetTime(int16_t handle, uint16_t time, uint16_t date) {
     if (handle >= 0) ThePc().DosSetFileTime(handle, time, date);
 }
 
+bool HandleCommit(int16_t handle) {
+    if (handle < 0) return false;
+    const int16_t result = ThePc().DosCommit(handle);
+    return result == 0 || result == -kErrInvalidFunction;
+}
+
 bool DeleteFile(const Text& path) { return ThePc().DosDelete(Asciiz(path).z) == 0; }
 
 void SetAttributes(const Text& path, uint8_t attr) { ThePc().DosSetAttr(Asciiz(path).z, attr); }

@@ -43,6 +43,9 @@ uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer, bool* d
 // 3Fh into the PC's far block from offset, counted as HandleRead.
 uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count);
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date);  // 57h/01h, failure ignored
+// 68h: true once the file is on the disk, and on a DOS without the
+// function, where nothing more can be done; false when the disk refused.
+bool HandleCommit(int16_t handle);
 bool DeleteFile(const Text& path);                        // 41h: true when done
 void SetAttributes(const Text& path, uint8_t attr);       // 43h/01h, failure ignored
 bool RenameFile(const Text& from, const Text& to);        // 56h: true when done

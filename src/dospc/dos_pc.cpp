@@ -366,6 +366,14 @@ int16_t DosPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     return Outcome(r);
 }
 
+// DOS before 3.3 knows no 68h and returns without the carry flag: 0.
+int16_t DosPc::DosCommit(int16_t handle) {
+    Regs r = Call(0x6800);
+    r.bx = uint16_t(handle);
+    Int21(r);
+    return Outcome(r);
+}
+
 void DosPc::DosExit(uint8_t code) {
     Regs r = Call(uint16_t(0x4C00 | code));
     Int21(r);

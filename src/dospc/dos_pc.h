@@ -48,6 +48,7 @@ public:
     int16_t DosFindNext(FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
     [[noreturn]] void DosExit(uint8_t code) override;
 
     const uint8_t* CommandTail(uint8_t& length) override;

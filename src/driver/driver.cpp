@@ -41,6 +41,7 @@ void ResetInstallerState() {
 void RunStartupChecks() {
     InstallDir = Text();
     SourceDir = CurrentDirectory();
+    PutLeftoversRight();  // a stopped run's WENDMOR.$$@ may hold the settings
     LoadSettings();
     if (HasParameter()) FatalLine("No parameters are applicable");
     DetectDisplay();

@@ -145,6 +145,20 @@ int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t
     return fd;
 }
 
+// A rename is durable only once its folder is: after a power cut the new
+// name might otherwise be missing although the file's data is on the disk.
+// A folder that cannot be synced (a file system without it) is no error.
+void SyncFolderOf(const Resolved& r) {
+    char folder[kHostPathMax];
+    const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
+    memcpy(folder, r.host, n);
+    folder[n] = 0;
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 // A drive by its DOS number (0 = default, 1 = A:), or -1.
 int NumberedDrive(uint8_t drive) {
     return wm::NumberedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
@@ -299,21 +313,27 @@ int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
     return 0;
 }
 
+// A symbolic link is renamed as the entry it is, dangling or not, so that
+// a link in the way can be set aside without reading or writing through it.
 int16_t HostPc::DosRename(const char* from, const char* to) {
     Resolved a, b;
     if (int16_t e = Resolve(from, Want::kExisting, a)) return e;
-    if (!a.exists) return -kErrFileNotFound;
+    const bool link = IsLink(a);
+    if (!a.exists && !link) return -kErrFileNotFound;
     if (int16_t e = Resolve(to, Want::kNew, b)) return e;
     if (a.drive != b.drive) return -kErrNotSameDevice;
-    if (!S_ISREG(a.st.st_mode) || ReadOnly(a.st)) return -kErrAccessDenied;
-    if (b.exists) {
+    if (!link && (!S_ISREG(a.st.st_mode) || ReadOnly(a.st))) return -kErrAccessDenied;
+    if (b.exists || IsLink(b)) {
         // The same file under a name that differs only in case: nothing to do.
-        return (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) ? 0 : -kErrAccessDenied;
+        return (b.exists && a.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino)
+                   ? 0
+                   : -kErrAccessDenied;
     }
     if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
+    SyncFolderOf(b);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
-    if (IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
+    if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
         const mode_t mask = umask(0);
         umask(mask);
         const mode_t mode = a.st.st_mode & 07777;
@@ -400,6 +420,19 @@ int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     const uint32_t position = base + uint32_t(offset);
     if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
     return int32_t(position);
+}
+
+// A file system that cannot sync (EINVAL, EROFS) has nothing to wait for,
+// as DOS before 3.3; EIO and the like mean the data may not be there.
+int16_t HostPc::DosCommit(int16_t handle) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    while (fsync(f->fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) return 0;
+        return DosFailure(errno, Want::kExisting);
+    }
+    return 0;
 }
 
 int16_t HostPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {

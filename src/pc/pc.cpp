@@ -44,6 +44,7 @@ int16_t Pc::DosFindFirst(const char*, uint8_t, FindData&) { return -kErrNoMoreFi
 int16_t Pc::DosFindNext(FindData&) { return -kErrNoMoreFiles; }
 int16_t Pc::DosRename(const char*, const char*) { return -kErrFileNotFound; }
 int16_t Pc::DosSetFileTime(int16_t, uint16_t, uint16_t) { return -kErrInvalidHandle; }
+int16_t Pc::DosCommit(int16_t) { return -kErrInvalidFunction; }
 void Pc::DosExit(uint8_t) {
     for (;;) {
     }

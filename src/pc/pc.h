@@ -156,6 +156,10 @@ public:
     // 57h subfunction 01h: set date and time of an open file, recorded when
     // it is closed. 0 or -6.
     virtual int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date);
+    // 68h: commit file: the handle's data and directory entry reach the disk
+    // before this returns. 0 or -error (6; a failed write-back, -31). DOS
+    // before 3.3 has no such function and answers 1: nothing to wait for.
+    virtual int16_t DosCommit(int16_t handle);
     // 4Ch: end the program with an exit code. Does not return.
     [[noreturn]] virtual void DosExit(uint8_t code);
 

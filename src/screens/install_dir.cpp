@@ -72,6 +72,7 @@ uint8_t InstallDirScreen() {
     } while (key != kKeyEsc && key != kKeyF10);
 
     if (key == kKeyEsc) CancelInstall();
+    PutLeftoversRight();  // before WM.EXE tells an upgrade: it may be set aside
     FindData found;
     return FindFirst(MakeText("WM.EXE"), kAttrArchive, found) ? '1' : '0';
 }

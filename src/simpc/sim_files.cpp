@@ -257,6 +257,7 @@ void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t a
     if (!node) node = NewNode(*impl_, r.comps.back(), false, 0);
     node->attr = attr & kSettableAttrs;
     node->data = bytes;
+    node->committed = true;
     node->date = date;
     node->time = time;
 }
@@ -305,6 +306,30 @@ void SimPc::SetClock(uint16_t date, uint16_t time) {
 int SimPc::OpenHandleCount() const {
     return int(std::count_if(impl_->handles.begin(), impl_->handles.end(),
                              [](const auto& h) { return h.has_value(); }));
+}
+
+const std::vector<RenameCall>& SimPc::Renames() const { return impl_->renames; }
+
+namespace {
+
+void EmptyUncommitted(Drive& d, Node& dir) {
+    for (auto& [name, node] : dir.children) {
+        if (node->isDir) {
+            EmptyUncommitted(d, *node);
+        } else if (!node->committed) {
+            Resize(d, *node, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void SimPc::Crash() {
+    for (auto& h : impl_->handles) h.reset();
+    impl_->searches.clear();
+    for (auto& d : impl_->drives)
+        if (d) EmptyUncommitted(*d, *d->root);
+    ForgetKeys();
 }
 
 // ---- DOS: drives and directories ------------------------------------------------------
@@ -385,6 +410,7 @@ int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
     if (e.node) {
         if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly)) return -wm::kErrAccessDenied;
         Resize(d, *e.node, 0);
+        e.node->committed = false;
         e.node->date = impl_->clockDate;
         e.node->time = impl_->clockTime;
     } else {
@@ -456,6 +482,7 @@ int16_t SimPc::DosRename(const char* from, const char* to) {
     a.parent->children.erase(a.name);
     a.node->name = b.name;
     b.parent->children[b.name] = a.node;
+    impl_->renames.push_back(RenameCall{from, to, a.node->committed});
     return 0;
 }
 
@@ -498,6 +525,7 @@ int32_t SimPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     if (!f->canWrite) return -wm::kErrAccessDenied;
     Drive& d = *impl_->drives[f->drive];
     f->written = true;
+    f->node->committed = false;
     if (count == 0) {
         Resize(d, *f->node, f->pos);
         return 0;
@@ -521,6 +549,14 @@ int32_t SimPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     }
     f->pos = base + uint32_t(offset);  // DOS's pointer wraps at 32 bits
     return int32_t(f->pos);
+}
+
+int16_t SimPc::DosCommit(int16_t handle) {
+    if (int16_t e = BeginOp(*this, *impl_, Op::Commit)) return int16_t(-e);
+    OpenFile* f = FileOf(*impl_, handle);
+    if (f == nullptr) return -wm::kErrInvalidHandle;
+    f->node->committed = true;
+    return 0;
 }
 
 int16_t SimPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {

@@ -289,6 +289,14 @@ size_t SimPc::ScriptedKeysLeft() const {
     return n;
 }
 
+void SimPc::ForgetKeys() {
+    impl_->batches.clear();
+    impl_->typingFront = false;
+    impl_->pendingScan = false;
+    impl_->emptyPolls = 0;
+    wm::PutLe16(impl_->bda + wm::kBdaKeyHead, Word(*impl_, wm::kBdaKeyTail));
+}
+
 std::vector<Key> SimPc::RingKeys() const {
     std::vector<Key> keys;
     CheckRing(*impl_);

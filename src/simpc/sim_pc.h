@@ -89,13 +89,21 @@ namespace wm::sim {
 enum class Op {
     ReadKey, SelectDrive, FreeSpace, MakeDir, ChangeDir, Create, Open, Close, Read,
     Write, Delete, Seek, GetAttr, SetAttr, CurrentDir, Exec, FindFirst, FindNext,
-    Rename, SetFileTime,
+    Rename, SetFileTime, Commit,
 };
 
 struct ExecCall {
     std::string program;     // as the core passed it
     std::string tail;        // as the core passed it
     std::string currentDir;  // "C:\DIR" at the moment of the call
+};
+
+// A rename DOS carried out, with the names as the core passed them, and
+// whether the file's bytes were on the disk (committed) at that moment.
+struct RenameCall {
+    std::string from;
+    std::string to;
+    bool committed = false;
 };
 
 // One keystroke: a character (scan 0 unless given), or an extended key
@@ -145,6 +153,15 @@ public:
     // 1 January 1996, 12:00:00 at start.
     void SetClock(uint16_t date, uint16_t time);
     int OpenHandleCount() const;  // file handles open now (not 0-4)
+    // Every rename done so far, in order.
+    const std::vector<RenameCall>& Renames() const;
+    // The machine stops dead and starts again, as after a power cut: open
+    // files and searches are forgotten, the keyboard ring and the typed
+    // script are emptied, and every file written since its last commit (68h)
+    // is left empty, as a disk cache that never reached the disk leaves a
+    // file (its name and entry stay). Files put by the test count as on the
+    // disk. Directory changes (creates, renames, deletes) all survive.
+    void Crash();
     static constexpr int kMaxHandles = wm::kHandleCount;
 
     // ---- Program start-up ----
@@ -252,6 +269,7 @@ public:
     int16_t DosFindNext(wm::FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
     [[noreturn]] void DosExit(uint8_t code) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
@@ -273,6 +291,7 @@ public:
     struct Impl;  // the machine's state (sim_state.h)
 
 private:
+    void ForgetKeys();  // the ring and the script emptied (Crash)
     // Leaves Run through longjmp; no object with a destructor is alive in
     // the frames of this machine's own code when it is called.
     [[noreturn]] void EndRun(const RunResult& result);

@@ -24,6 +24,9 @@ struct Node {
     uint16_t date = 0;
     uint16_t time = 0;
     std::string data;
+    // The bytes are on the disk: put there by the test, or written and then
+    // committed (68h). A crash empties a file that is not.
+    bool committed = false;
     std::map<std::string, std::shared_ptr<Node>> children;
 };
 
@@ -103,6 +106,8 @@ struct SimPc::Impl {
     std::map<Op, int> calls;
     std::map<Op, std::vector<Fault>> faults;
     std::optional<uint16_t> shortLimit;  // for the Read or Write in progress
+
+    std::vector<RenameCall> renames;
 
     std::jmp_buf* jump = nullptr;
     RunResult result;

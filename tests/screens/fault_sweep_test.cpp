@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "install/state.h"
 #include "payload/format.h"
 #include "payload/program_file.h"
 #include "screens/support.h"
@@ -178,6 +179,7 @@ std::string OpName(Op op) {
     static const char* const names[] = {
         "ReadKey", "SelectDrive", "FreeSpace", "MakeDir", "ChangeDir", "Create", "Open", "Close", "Read", "Write",
         "Delete", "Seek", "GetAttr", "SetAttr", "CurrentDir", "Exec", "FindFirst", "FindNext", "Rename", "SetFileTime",
+        "Commit",
     };
     return names[int(op)];
 }
@@ -205,6 +207,13 @@ std::string AsidePath(const std::string& path) {
            ".$$@";
 }
 
+bool NotesBackupAside(const SimPc& sim) {
+    for (int row = 0; row < 25; ++row)
+        if (sim.RowText(row).rfind("--- NOTE: no new backup; the earlier one is in OLD-CFG.$$@", 0) == 0)
+            return sim.FileBytes(kInstall + "\\OLD-CFG.$$@") == kEarlierBackup;
+    return false;
+}
+
 Outcome Check(const Scenario& scenario, const Fault& fault, int budget) {
     SimPc sim;
     Prepare(sim, scenario);
@@ -221,7 +230,8 @@ Outcome Check(const Scenario& scenario, const Fault& fault, int budget) {
     Outcome out;
     auto& v = out.violations;
     const Files after = AllFiles(sim);
-    const bool exit0 = result.exited && result.code == 0;
+    // Exit code 1: complete, with the earlier backup kept under its set-aside name, as the note says.
+    const bool exit0 = result.exited && (result.code == 0 || (result.code == kExitBackupAside && NotesBackupAside(sim)));
     if (result.exited && result.code == kRunaway) {
         v.push_back("did not end");
     } else if (exit0) {
