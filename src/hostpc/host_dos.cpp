@@ -281,8 +281,11 @@ int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
 int16_t HostPc::DosDelete(const char* path) {
     Resolved r;
     if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    if (!r.exists) return -kErrFileNotFound;
-    if (!S_ISREG(r.st.st_mode) || ReadOnly(r.st)) return -kErrAccessDenied;
+    // A link goes as the entry it is, dangling or not (a set-aside one
+    // included); the file it points to is never touched.
+    const bool link = IsLink(r);
+    if (!r.exists && !link) return -kErrFileNotFound;
+    if (!link && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
     if (unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
