@@ -10,7 +10,9 @@ build=(g++ make cmake pkg-config libzip-dev zip unzip binutils)
 # The DOS machines of the tests: DOSBox, and DOSBox-X under Node.js (its
 # floppy images made with mtools).
 dos=(dosbox mtools)
-test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}")
+# The kill-at-every-rename test of the host installer.
+trace=(strace)
+test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}" "${trace[@]}")
 bench=("${test[@]}" libbenchmark-dev)
 # make fuzz: clang with libFuzzer and the sanitizers' runtimes, and what the
 # targets link (the tests' support library reads terminals with libvterm).
