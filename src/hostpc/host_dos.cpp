@@ -35,6 +35,7 @@ struct OpenFile {
     int fd;
     bool stamp;  // 57h set a date and time, recorded at close
     uint16_t date, time;
+    off_t unsent;  // where the bytes not yet handed to the disk begin
 };
 OpenFile gFiles[kHandleCount];
 
@@ -56,7 +57,7 @@ int16_t FreeHandle() {
 }
 
 int16_t Adopt(int16_t handle, int fd) {
-    gFiles[handle] = OpenFile{true, fd, false, 0, 0};
+    gFiles[handle] = OpenFile{true, fd, false, 0, 0, 0};
     return handle;
 }
 
@@ -380,6 +381,26 @@ int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
     return int32_t(done);
 }
 
+namespace {
+
+// The disk starts writing a file's bytes while more follow, so that the
+// commit before its rename (68h, fsync) waits only for the last of them
+// rather than for the whole file. A hint only: its failure changes nothing.
+void SendToDiskSometimes(OpenFile& f) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr off_t kStretch = off_t(1) << 20;
+    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < f.unsent) f.unsent = at;
+    if (at - f.unsent < kStretch) return;
+    sync_file_range(f.fd, f.unsent, at - f.unsent, SYNC_FILE_RANGE_WRITE);
+    f.unsent = at;
+#else
+    (void)f;
+#endif
+}
+
+}  // namespace
+
 int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     OpenFile* f = FileOf(handle);
     if (f == nullptr) return -kErrInvalidHandle;
@@ -402,6 +423,7 @@ int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
             return DosFailure(errno, Want::kExisting);
         }
     }
+    SendToDiskSometimes(*f);
     return int32_t(done);
 }
 
