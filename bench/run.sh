@@ -112,6 +112,7 @@ install_once() {
   echo "$result"
 }
 # RUNS installations of FOLDER, one result line each; false when one fails.
+# Environment settings given first go to the installer (LD_PRELOAD=...).
 install_runs() {
   local r i
   for ((i = 0; i < runs; i++)); do r=$(install_once "$1") || return 1; echo "$r"; done
@@ -130,6 +131,13 @@ note "installations"
 install_error=""
 if big=$(install_runs BIG) && small=$(install_runs SMALL); then
   t_install=$(field 1 <<<"$big")
+  # The same with every fsync and sync_file_range a no-op: what committing costs.
+  if [ -e "$build/bench/libbench_no_commit.so" ] &&
+     unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs BIG); then
+    t_unsafe=$(field 1 <<<"$unsafe")
+  else
+    t_unsafe=""
+  fi
   rss_big=$(field 2 <<<"$big")
   bytes_install=$(field 4 <<<"$big")
   rss_small=$(field 2 <<<"$small")
@@ -153,6 +161,13 @@ if [ -z "$install_error" ]; then
          done | median)
   row "Extraction" "same installation (MB/s)" "$(mbps "$payload" "$t_install")" \
     "dd bs=16k of the same files: $(mbps "$payload" "$t_dd")" "$(ratio "$t_dd" "$t_install")"
+  if [ -n "$t_unsafe" ]; then
+    row "Extraction" "same installation, each file committed (fsync) before its rename (MB/s)" \
+      "$(mbps "$payload" "$t_install")" "the commits made no-ops: $(mbps "$payload" "$t_unsafe")" \
+      "$(ratio "$t_unsafe" "$t_install"), commits $(awk -v a="$t_install" -v b="$t_unsafe" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }') of the time"
+  else
+    row "Extraction" "same installation, commits made no-ops" "$(na "no preload library")" "" ""
+  fi
 else
   row "Extraction" "new installation of a $payload_mb MB payload" "$(na "$install_error")" "" ""
 fi
