@@ -34,12 +34,8 @@ protected:
         root = MakeTempDir("stopped");
         disk = fs::path(root) / "DISK";
         target = fs::path(root) / "WM";
-        fs::create_directories(disk);
-        const fs::path source = fs::path(root) / "SRC";
-        fs::create_directories(source);
-        for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], Entry(k));
-        Expect0(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " + Quoted(source.string()) + " " +
-                Quoted((disk / "WM3000A3.EXE").string()));
+        std::string packed;
+        ASSERT_EQ(PackRelease(root, Entry, &packed), 0) << packed;
         Write(fs::path(root) / "keys.txt",
               std::string(" agree\r") + std::string(keys::kEscNow) + "D:\\WM" + std::string(keys::kF10));
     }
