@@ -132,9 +132,12 @@ install_error=""
 if big=$(install_runs BIG) && small=$(install_runs SMALL); then
   t_install=$(field 1 <<<"$big")
   # The same with every fsync and sync_file_range a no-op: what committing costs.
+  t_small=$(field 1 <<<"$small")
   if [ -e "$build/bench/libbench_no_commit.so" ] &&
-     unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs BIG); then
+     unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs BIG) &&
+     small_unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs SMALL); then
     t_unsafe=$(field 1 <<<"$unsafe")
+    t_small_unsafe=$(field 1 <<<"$small_unsafe")
   else
     t_unsafe=""
   fi
@@ -162,9 +165,14 @@ if [ -z "$install_error" ]; then
   row "Extraction" "same installation (MB/s)" "$(mbps "$payload" "$t_install")" \
     "dd bs=16k of the same files: $(mbps "$payload" "$t_dd")" "$(ratio "$t_dd" "$t_install")"
   if [ -n "$t_unsafe" ]; then
+    share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }'; }
     row "Extraction" "same installation, each file committed (fsync) before its rename (MB/s)" \
       "$(mbps "$payload" "$t_install")" "the commits made no-ops: $(mbps "$payload" "$t_unsafe")" \
-      "$(ratio "$t_unsafe" "$t_install"), commits $(awk -v a="$t_install" -v b="$t_unsafe" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }') of the time"
+      "$(ratio "$t_unsafe" "$t_install"), commits $(share "$t_install" "$t_unsafe") of the time"
+    small_payload=$(payload_bytes SMALL)
+    row "Extraction" "new installation of a $(megabytes "$small_payload") MB payload, commits included" \
+      "$(ms "$t_small")" "the commits made no-ops: $(ms "$t_small_unsafe")" \
+      "$(ratio "$t_small_unsafe" "$t_small"), commits $(share "$t_small" "$t_small_unsafe") of the time"
   else
     row "Extraction" "same installation, commits made no-ops" "$(na "no preload library")" "" ""
   fi
