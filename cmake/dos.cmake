@@ -22,7 +22,8 @@ set(WM_DOS_LD ${PROJECT_SOURCE_DIR}/src/dospc/dos.ld)
 # made underscores.
 function(wm_dos_image name)
   string(REPLACE "-" "_" target ${name})
-  add_library(${target}_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
+  add_library(${target}_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${WM_IMAGE_MARK_SOURCE}
+              ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
   target_include_directories(${target}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target}_objects PRIVATE ${WM_DOS_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:${WM_WARNINGS}>)
   target_compile_definitions(${target}_objects PRIVATE ${ARGN})

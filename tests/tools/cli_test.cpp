@@ -11,6 +11,7 @@
 #include "harness/paths.h"
 #include "payload/program_file.h"
 #include "wmrelease/cli.h"
+#include "wmrelease/image_mark.h"
 
 namespace wm::test::tool {
 namespace {
@@ -19,12 +20,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCommands[] = {"pack", "list", "unpack", "stamp", "check", "release"};
 
-// A DOS program image of 30,000 bytes: an MZ header whose page counts say
-// 30,000 (58 full pages and 304 bytes), over patterned bytes.
+// A DOS image of this installer of 30,000 bytes: an MZ header whose page
+// counts say 30,000 (58 full pages and 304 bytes), over patterned bytes that
+// hold the installer's mark.
 Bytes SmallMzImage() {
     Bytes image = Pattern(30000, 11);
     const Bytes header = MakeMz(304, 59, 6);
     std::copy(header.begin(), header.end(), image.begin());
+    const std::string mark = wmrelease::InstallerImageMark();
+    std::copy(mark.begin(), mark.end(), image.begin() + 100);
     return image;
 }
 
@@ -92,7 +96,7 @@ TEST_F(ReleaseToolTest, ListShowsTheDirectoryAndWhetherTheTotalMatches) {
     const RunResult list = RunTool({"list", release});
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_NE(list.out.find("directory offset: 46000\n"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("image end:        30000\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("image end:        30000 (the DOS image)\n"), std::string::npos) << list.out;
     const Bytes bytes = ReadFile(release);
     EXPECT_NE(list.out.find("total size:       " + std::to_string(bytes.size()) + " (matches the file's size)"),
               std::string::npos)
@@ -155,10 +159,10 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
              t.RemoveEntry("X00.EXE");
              fs::create_directory(t.Folder() + "/X00.EXE");
          },
-         {"pack", "@small.img", "@", "@rel"}, 2, "X00.EXE: not a regular file"},
+         {"pack", "@small.img", "@", "@rel"}, 2, "X00.EXE: a folder, not a file"},
         {"no such folder", nullptr, {"pack", "@small.img", "@nowhere", "@rel"}, 2, "cannot read the folder"},
-        {"no such image", nullptr, {"pack", "@none.img", "@", "@rel"}, 2, "cannot open"},
-        {"image is a folder", nullptr, {"pack", "@", "@", "@rel"}, 2, "Is a directory"},
+        {"no such image", nullptr, {"pack", "@none.img", "@", "@rel"}, 2, "none.img: no such file"},
+        {"image is a folder", nullptr, {"pack", "@", "@", "@rel"}, 2, "files: a folder, not a file"},
         {"image neither ELF nor MZ", [](ReleaseToolTest& t) { WriteFile(t.Path("data.img"), Pattern(30000, 5)); },
          {"pack", "@data.img", "@", "@rel"}, 2, "data.img: not a program image: its header is neither ELF nor MZ"},
         {"unknown image too long", [](ReleaseToolTest& t) { WriteFile(t.Path("long.img"), Pattern(46001, 5)); },
@@ -170,7 +174,7 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithAClearError) {
         {"unknown option", nullptr, {"list", "--all", "@rel"}, 2, "unknown option '--all'"},
         {"list of a short file", [](ReleaseToolTest& t) { WriteFile(t.Path("rel"), Pattern(46381, 1)); },
          {"list", "@rel"}, 2, "ends before its 382-byte directory"},
-        {"unpack of a missing file", nullptr, {"unpack", "@rel", "@out"}, 2, "cannot open"},
+        {"unpack of a missing file", nullptr, {"unpack", "@rel", "@out"}, 2, "rel: no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +218,7 @@ TEST_F(ReleaseToolTest, ReleaseMakesTheProgramFileAndTheStampedArchive) {
     struct stat st = {};
     ASSERT_EQ(stat((unzipped + "/WM3000A3.EXE").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u) << "unzip gives it back executable";
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "nothing else left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3) << "nothing else left";
 
     // A second run replaces both.
     ASSERT_EQ(RunTool({"release", SmallImage(), Folder(), out}).code, 0);
@@ -266,12 +270,12 @@ TEST_F(ReleaseToolTest, UsageErrorsReadAlikeForEveryCommand) {
     };
     const std::string toolUsage = "usage: wmrelease COMMAND [ARGS]   (wmrelease --help for more)\n";
     const std::vector<Case> cases = {
-        {{"pack", "a", "b"}, "wmrelease pack: expected 3 arguments, got 2\n" + usage("pack", "IMAGE FOLDER RELEASE")},
+        {{"pack", "a", "b"}, "wmrelease pack: expected 3 arguments, got 2\n" + usage("pack", "[--dos | --host] [--dry-run] [--quiet] IMAGE FOLDER RELEASE")},
         {{"list"}, "wmrelease list: expected 1 argument, got 0\n" + usage("list", "RELEASE")},
         {{"unpack", "-x", "a", "b"}, "wmrelease unpack: unknown option '-x'\n" + usage("unpack", "[--force] RELEASE FOLDER")},
         {{"stamp", "a", "b"}, "wmrelease stamp: expected 1 argument, got 2\n" + usage("stamp", "ARCHIVE")},
         {{"check", "--force", "a"}, "wmrelease check: unknown option '--force'\n" + usage("check", "ARCHIVE")},
-        {{"release", "a"}, "wmrelease release: expected 3 arguments, got 1\n" + usage("release", "IMAGE FOLDER OUTDIR")},
+        {{"release", "a"}, "wmrelease release: expected 3 arguments, got 1\n" + usage("release", "[--dos | --host] [--dry-run] [--quiet] IMAGE FOLDER OUTDIR")},
         {{}, "wmrelease: no command given\n" + toolUsage},
         {{"stmap", "a"}, "wmrelease: unknown command 'stmap'\n" + toolUsage},
         {{"--verbose"}, "wmrelease: unknown option '--verbose'\n" + toolUsage},
