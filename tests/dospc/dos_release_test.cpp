@@ -223,22 +223,24 @@ void ExpectTheShellRanWm(const DosOutcome& dos, const DosRun& run, uint8_t promp
     EXPECT_TRUE(row23[12] == 'D' || row23[12] == 'd') << row23;
 }
 
-TEST(OnDosBox, TheShellRunsTheQueuedStartCommand) {
-    SkipOrFail(DosBoxMissing());
-    if (HasFatalFailure() || IsSkipped()) return;
+// A new installation into C:\WENDMOOR, the shell going on afterwards.
+DosRun NewInstallationThenTheShell() {
     DosRun run = Base();
     run.keys = kToInstallDir + "C:\\WENDMOOR" + kF10;
     run.shellRunsQueuedKeys = true;
-    ExpectTheShellRanWm(RunOnDosBox(run), run, 0x0F);
+    return run;
+}
+
+TEST(OnDosBox, TheShellRunsTheQueuedStartCommand) {
+    SkipOrFail(DosBoxMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    ExpectTheShellRanWm(RunOnDosBox(NewInstallationThenTheShell()), NewInstallationThenTheShell(), 0x0F);
 }
 
 TEST(OnDosBoxX, TheShellRunsTheQueuedStartCommand) {
     SkipOrFail(DosBoxXMissing());
     if (HasFatalFailure() || IsSkipped()) return;
-    DosRun run = Base();
-    run.keys = kToInstallDir + "C:\\WENDMOOR" + kF10;
-    run.shellRunsQueuedKeys = true;
-    ExpectTheShellRanWm(RunOnDosBoxX(run), run, 0x07);
+    ExpectTheShellRanWm(RunOnDosBoxX(NewInstallationThenTheShell()), NewInstallationThenTheShell(), 0x07);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
