@@ -148,16 +148,25 @@ int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t
 
 // A rename is durable only once its folder is: after a power cut the new
 // name might otherwise be missing although the file's data is on the disk.
-// A folder that cannot be synced (a file system without it) is no error.
-void SyncFolderOf(const Resolved& r) {
-    char folder[kHostPathMax];
-    const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
-    memcpy(folder, r.host, n);
-    folder[n] = 0;
+// The folder is synced once after its renames (at exit, or before renames
+// elsewhere), not after each: every commit of a file carries the renames
+// before it to the disk on a journaling file system anyway, and a rename
+// lost all the same leaves names the next run puts right. A folder that
+// cannot be synced (a file system without it) is no error.
+char gRenamedIn[kHostPathMax];  // "" when nothing waits
+
+void SyncFolder(const char* folder) {
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+void RenamedIn(HostPc& pc, const Resolved& r) {
+    const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
+    if (gRenamedIn[0] != 0 && (strncmp(gRenamedIn, r.host, n) != 0 || gRenamedIn[n] != 0)) pc.SyncRenames();
+    memcpy(gRenamedIn, r.host, n);
+    gRenamedIn[n] = 0;
 }
 
 // A drive by its DOS number (0 = default, 1 = A:), or -1.
@@ -169,6 +178,7 @@ int NumberedDrive(uint8_t drive) {
 
 void HostPc::StartDos(int argc, char** argv) {
     CloseAllFiles();
+    gRenamedIn[0] = 0;
     ResetSearches();
     ForgetBackupNote();
     StartDrives();
@@ -334,7 +344,7 @@ int16_t HostPc::DosRename(const char* from, const char* to) {
                    : -kErrAccessDenied;
     }
     if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
-    SyncFolderOf(b);
+    RenamedIn(*this, b);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
     if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
@@ -445,6 +455,12 @@ int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     const uint32_t position = base + uint32_t(offset);
     if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
     return int32_t(position);
+}
+
+void HostPc::SyncRenames() {
+    if (gRenamedIn[0] == 0) return;
+    SyncFolder(gRenamedIn);
+    gRenamedIn[0] = 0;
 }
 
 // A file system that cannot sync (EINVAL, EROFS) has nothing to wait for,

@@ -81,6 +81,9 @@ public:
     // DOS side: the command the product is started with, offered after a
     // run that installed it and left no keys (see host_keys_to_shell.cpp).
     void SetStartCommand(const char* command);
+    // DOS side: makes the renames done so far durable (fsync of the folder
+    // they were done in); at exit, and before a rename in another folder.
+    void SyncRenames();
     // DOS side: after the terminal is restored, the line saying why no
     // backup was made, and the start command offered to the user's shell
     // (see host_keys_to_shell.cpp).
