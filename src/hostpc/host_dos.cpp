@@ -162,6 +162,7 @@ void SyncFolder(const char* folder) {
     close(fd);
 }
 
+// Before a rename in r's folder.
 void RenamedIn(HostPc& pc, const Resolved& r) {
     const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
     if (gRenamedIn[0] != 0 && (strncmp(gRenamedIn, r.host, n) != 0 || gRenamedIn[n] != 0)) pc.SyncRenames();
@@ -343,8 +344,8 @@ int16_t HostPc::DosRename(const char* from, const char* to) {
                    ? 0
                    : -kErrAccessDenied;
     }
-    if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
     RenamedIn(*this, b);
+    if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
     if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,48 @@ TEST_F(Stopped, AKillAtAnyRenameIsPutRightByTheNextRun) {
     std::printf("killed at each of %d renames: %d runs stopped, every one put right by the next run\n", renames,
                 killed);
     EXPECT_GT(killed, 0);
+}
+
+// Each file is synced before it takes its name, and each folder after its
+// renames, before renames elsewhere and before the end (strace -y names
+// the file or folder each fsync was given).
+TEST_F(Stopped, EveryFileIsOnTheDiskBeforeItsNameAndEveryFolderAfterItsRenames) {
+    if (std::system("strace -qq -o /dev/null -e trace=none true 2>/dev/null") != 0) {
+        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << "strace is needed";
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    }
+    PutOldInstallation();
+    const std::string log = root + "/sync.log";
+    const int status = RunInstaller("strace -qq -y -o " + Quoted(log) + " -e trace=fsync,rename");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::vector<std::string> synced;  // paths, in order
+    std::string waiting;              // a folder with renames not yet synced
+    int temporaries = 0;
+    std::istringstream lines(Read(log));
+    for (std::string line; std::getline(lines, line);) {
+        const auto quoted = [&line](size_t from) {
+            const size_t a = line.find('"', from), b = line.find('"', a + 1);
+            return std::make_pair(line.substr(a + 1, b - a - 1), b);
+        };
+        if (line.rfind("fsync(", 0) == 0) {
+            const size_t a = line.find('<'), b = line.find('>');
+            synced.push_back(line.substr(a + 1, b - a - 1));
+            if (synced.back() == waiting) waiting.clear();
+        } else if (line.rfind("rename(", 0) == 0) {
+            const auto [from, end] = quoted(0);
+            const std::string to = quoted(end + 1).first;
+            const std::string folder = to.substr(0, to.rfind('/'));
+            EXPECT_TRUE(waiting.empty() || waiting == folder) << "renames in " << waiting << " not synced before " << line;
+            waiting = folder;
+            if (from.size() > 4 && from.substr(from.size() - 4) == ".$$$") {
+                ++temporaries;
+                EXPECT_NE(std::find(synced.begin(), synced.end(), from), synced.end()) << from << " not synced first";
+            }
+        }
+    }
+    EXPECT_EQ(waiting, "") << "the last renames' folder is synced at the end";
+    EXPECT_EQ(temporaries, kEntryCount + 2);
 }
 
 // A link named OLD-CFG.ZIP, pointing nowhere or at someone else's file, is
