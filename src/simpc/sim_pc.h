@@ -43,6 +43,9 @@
 //   other bit: 5); a directory keeps its directory bit. 56h: 2 missing source,
 //   5 existing target, 17 other drive; directories cannot be renamed (5), as
 //   in DOS 3.3; read-only files can.
+// - 68h: the file's bytes count as on the disk from then on, until it is
+//   written again (what Crash keeps); Renames() tells for each rename
+//   whether its file was.
 // - A read-only drive (SetReadOnlyDrive) refuses create, open for writing,
 //   delete, make directory, rename and set attributes with 5, as drives
 //   reached through a redirector (CD-ROM, network) answer.
