@@ -169,6 +169,15 @@ if [ -z "$install_error" ]; then
     row "Extraction" "same installation, each file committed (fsync) before its rename (MB/s)" \
       "$(mbps "$payload" "$t_install")" "the commits made no-ops: $(mbps "$payload" "$t_unsafe")" \
       "$(ratio "$t_unsafe" "$t_install"), commits $(share "$t_install" "$t_unsafe") of the time"
+    # The floor durability sets on this disk: the same files written and
+    # each synced before the next, by dd.
+    t_ddsync=$(for ((i = 0; i < runs; i++)); do
+                 rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
+                 "$wmbench" run -- sh -c 'for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k conv=fsync status=none; done' \
+                   sh "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
+               done | median)
+    row "Extraction" "same installation, commits included (MB/s)" "$(mbps "$payload" "$t_install")" \
+      "dd bs=16k conv=fsync of the same files: $(mbps "$payload" "$t_ddsync")" "$(ratio "$t_ddsync" "$t_install")"
     small_payload=$(payload_bytes SMALL)
     row "Extraction" "new installation of a $(megabytes "$small_payload") MB payload, commits included" \
       "$(ms "$t_small")" "the commits made no-ops: $(ms "$t_small_unsafe")" \
