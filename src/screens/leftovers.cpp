@@ -47,7 +47,7 @@ bool Present(const Text& name) {
 bool Whole(const char* name) {
     FindData found;
     if (!FindFirst(name, kAttrArchive, found)) return false;
-    if (name != kBackupArchive) return true;
+    if (name != kBackupArchive) return true;  // OwnName gives the constant itself
     constexpr uint16_t kEndRecord = 22;
     uint8_t end[kEndRecord] = {};
     const int16_t handle = HandleOpen(MakeText(name));
