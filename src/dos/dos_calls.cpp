@@ -31,9 +31,15 @@ void SelectDrive(uint8_t drive) { ThePc().DosSelectDrive(drive); }
 
 uint8_t CurrentDrive() { return ThePc().DosCurrentDrive(); }
 
+bool SpaceOfCurrentDrive(DiskFree& space) {
+    if (ThePc().DosFreeSpace(0, space)) return true;
+    space = DiskFree{};
+    return false;
+}
+
 int64_t FreeBytesOfCurrentDrive() {
-    DiskFree free{};
-    if (!ThePc().DosFreeSpace(0, free)) return 0;
+    DiskFree free;
+    SpaceOfCurrentDrive(free);
     return int64_t(free.freeClusters) * free.sectorsPerCluster * free.bytesPerSector;
 }
 

@@ -24,6 +24,12 @@ bool EnterDirectory(const Text& dir) {
     return ChangeDir(dir);
 }
 
+// An installation to upgrade in the current directory.
+bool UpgradeHere() {
+    FindData found;
+    return FindFirst(MakeText("WM.EXE"), kAttrArchive, found);
+}
+
 }  // namespace
 
 bool DirWritable(const Text& dir) {
@@ -68,12 +74,11 @@ uint8_t InstallDirScreen() {
         }
         CountFreedSpace();
         RefreshProgramSize();
-        CheckDiskSpace(true);
+        CheckDiskSpace(true, ClusterShortfall(UpgradeHere()));
     } while (key != kKeyEsc && key != kKeyF10);
 
     if (key == kKeyEsc) CancelInstall();
-    FindData found;
-    return FindFirst(MakeText("WM.EXE"), kAttrArchive, found) ? '1' : '0';
+    return UpgradeHere() ? '1' : '0';
 }
 
 }  // namespace wm
