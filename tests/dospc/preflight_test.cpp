@@ -15,26 +15,12 @@
 //   of 32 KB clusters really runs out, which shows the rule exact.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-#include "dos_machines.h"
+#include "dos_cases.h"
 #include "wmrelease/release_file.h"
 
 namespace wm::dostest {
 namespace {
 
-const Bytes& Release() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-const Bytes kF10("\0\x44", 2);
-const Bytes kToInstallDir = " AGREE\r\x1b";  // title, terms, the integrity test skipped
 constexpr int kClusterSectors = 64;
 constexpr uint32_t kCluster = kClusterSectors * 512;
 
@@ -48,13 +34,6 @@ uint32_t ReleaseClusters(const std::string& settings) {
     uint32_t n = Clusters(settings.size());
     for (const auto& e : dir->entries) n += Clusters(uint64_t(e.size));
     return n;
-}
-
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
 }
 
 std::string ScreenRow(const DosOutcome& out, int row) {
@@ -79,25 +58,8 @@ std::map<std::string, Bytes> Below(const std::map<std::string, Bytes>& files, co
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-// An installation of an earlier release in X:\WENDMOOR, its settings in C:\.
-DosRun Upgrade(char drive) {
-    DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = Release();
-    const std::string dir = std::string(1, drive) + ":\\WENDMOOR\\";
-    run.files[dir + "WM.EXE"] = ExportProgram();
-    run.files[dir + "OLD-CFG.ZIP"] = "earlier backup\r\n";
-    run.files[dir + "NODE.DSI"] = "node settings\r\n";
-    run.files[dir + "WMEDIT.EXE"] = Bytes(3000, 'e');
-    run.files["C:\\WENDMOR.INS"] = "C:\r\n" + dir.substr(0, dir.size() - 1) + "\r\n";
-    run.keys = kToInstallDir + kF10;
-    run.zipOnPath = true;
-    run.floppyA = drive == 'A';
-    return run;
-}
-
 DosRun NewInstallation(char drive) {
-    DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = Release();
+    DosRun run = Base();
     const std::string dir = std::string(1, drive) + ":\\WENDMOOR";
     run.files[dir + "\\README.TXT"] = "the user's own file\r\n";  // the folder is there already
     run.keys = kToInstallDir + dir + kF10;
@@ -116,7 +78,7 @@ std::string Settings(const DosRun& run, char drive) {
 TEST(PreflightOnDosBoxX, AReadOnlyWmExeStopsTheUpgradeWithTheOldInstallationUntouched) {
     SkipOrFail(DosBoxXMissing());
     if (HasFatalFailure() || IsSkipped()) return;
-    DosRun run = Upgrade('A');
+    DosRun run = Upgrade("A", true);
     run.files["A:\\WENDMOOR\\WENDMOR.INS"] = "C:\r\nA:\\WENDMOOR\r\n";
     run.readOnly.insert("A:\\WENDMOOR\\WM.EXE");
 
@@ -197,7 +159,7 @@ TEST_P(ClustersOnDosBoxX, TheRuleHoldsExactlyOnAFatDisk) {
     SkipOrFail(DosBoxXMissing());
     if (HasFatalFailure() || IsSkipped()) return;
     const ClusterCase& c = GetParam();
-    DosRun run = c.upgrade ? Upgrade('A') : NewInstallation('A');
+    DosRun run = c.upgrade ? Upgrade("A", true) : NewInstallation('A');
     run.floppyClusterSectors = kClusterSectors;
     run.floppyFreeClusters = uint16_t(int(Need(run, 'A', c.upgrade)) + c.delta);
 
@@ -213,7 +175,7 @@ TEST_P(ClustersOnDosBox, TheF10CheckCountsWholeClusters) {
     SkipOrFail(DosBoxMissing());
     if (HasFatalFailure() || IsSkipped()) return;
     const ClusterCase& c = GetParam();
-    DosRun run = c.upgrade ? Upgrade('C') : NewInstallation('C');
+    DosRun run = c.upgrade ? Upgrade("C", true) : NewInstallation('C');
     // The reported free clusters never fall, so the export takes none.
     const uint32_t need = Need(run, 'C', c.upgrade) - (c.upgrade ? Clusters(sizeof kExportText - 1) : 0);
     run.sectorsPerCluster = kClusterSectors;
