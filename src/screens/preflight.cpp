@@ -11,7 +11,9 @@ namespace wm {
 namespace {
 
 // One copy of the 64-bit arithmetic serves every count (the DOS image is small).
-[[gnu::noinline]] int64_t Clusters(uint32_t bytes, uint32_t cluster) { return bytes / cluster + (bytes % cluster != 0 ? 1 : 0); }
+[[gnu::noinline]] int64_t Clusters(uint32_t bytes, uint32_t cluster) {
+    return bytes / cluster + (bytes % cluster != 0 ? 1 : 0);
+}
 
 // Bit k-1 for entry k, 0 for any other name. An exact name may come back
 // in the host's spelling, so case does not count.
