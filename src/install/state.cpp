@@ -119,7 +119,7 @@ void RefreshProgramSize() {
     if (size >= 0) ProgramSize = size;
 }
 
-void CheckDiskSpace(bool clearFirst, uint64_t clusterShortfall) {
+void CheckDiskSpace(bool clearFirst, uint32_t clusterShortfall) {
     // Wider than the 32-bit counts: free space near the DOS maximum plus the
     // freed space, or a program size near the top of the range, would wrap.
     // Neither count is negative (a negative program size never validates).
@@ -128,10 +128,9 @@ void CheckDiskSpace(bool clearFirst, uint64_t clusterShortfall) {
     const bool fits = need <= available;
     if (fits && clusterShortfall == 0) return;
     // Each count is truncated to kilobytes on its own: the difference of the
-    // two. Whole clusters round up.
+    // two.
     uint32_t figure = fits ? 0 : uint32_t(need / 1024 - available / 1024);
-    const uint32_t clusterFigure = uint32_t((clusterShortfall + 1023) / 1024);
-    if (clusterFigure > figure) figure = clusterFigure;
+    if (clusterShortfall > figure) figure = clusterShortfall;
     Text line = MakeText("Insufficient disk space, an additional ");
     AppendDecimal(line, figure);
     Append(line, "k is required.");

@@ -39,10 +39,10 @@ void SaveSettings();
 void AddFreedSize(const Text& name);
 void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
 // Passes when the current drive holds ProgramSize + 64 KB, counting
-// FreedSpace as free, and clusterShortfall (the bytes of whole clusters the
-// installation's files lack, from the screens that know them) is 0;
+// FreedSpace as free, and clusterShortfall (the kilobytes of whole clusters
+// the installation's files lack, from the screens that know them) is 0;
 // otherwise ends with the space line, whose figure is the larger shortfall.
-void CheckDiskSpace(bool clearFirst, uint64_t clusterShortfall = 0);
+void CheckDiskSpace(bool clearFirst, uint32_t clusterShortfall = 0);
 // The size a find-first (attribute 20h) on the program's own path reports,
 // or -1 when the search finds nothing. A size past the signed 32-bit range
 // reads as negative too, and a negative size never validates.

@@ -27,7 +27,7 @@ bool EnterDirectory(const Text& dir) {
 // An installation to upgrade in the current directory.
 bool UpgradeHere() {
     FindData found;
-    return FindFirst(MakeText("WM.EXE"), kAttrArchive, found);
+    return FindFirst("WM.EXE", kAttrArchive, found);
 }
 
 }  // namespace

@@ -3,25 +3,23 @@
 // stops the installation while the old one still stands.
 #include "install/state.h"
 #include "payload/program_file.h"
-#include "pc/dos_names.h"
 #include "screens/screens.h"
 
 namespace wm {
 
 namespace {
 
-// One copy of the 64-bit arithmetic serves every count (the DOS image is small).
-[[gnu::noinline]] int64_t Clusters(uint32_t bytes, uint32_t cluster) {
+// One copy serves every count (the DOS image is small).
+[[gnu::noinline]] uint32_t Clusters(uint32_t bytes, uint32_t cluster) {
     return bytes / cluster + (bytes % cluster != 0 ? 1 : 0);
 }
 
-// Bit k-1 for entry k, 0 for any other name. An exact name may come back
-// in the host's spelling, so case does not count.
+// Bit k-1 for entry k, 0 for any other name (upper case, as DOS gives it).
 uint32_t EntryBit(const char* name) {
     for (int k = 0; k < kEntryCount; ++k) {
         const char* a = name;
         const char* b = EntryNames[k];
-        while (*b != 0 && DosUpper(*a) == *b) ++a, ++b;
+        while (*b != 0 && *a == *b) ++a, ++b;
         if (*a == 0 && *b == 0) return uint32_t(1) << k;
     }
     return 0;
@@ -46,7 +44,7 @@ CleanUp ScanCleanUp(uint32_t cluster) {
         const char* pattern = plain ? OldProgramFiles[i] : OldFilePatterns[i - kNames];
         for (bool more = FindFirst(pattern, kAttrReadOnly | kAttrArchive, found); more; more = FindNext(found)) {
             if (plain && (found.attr & kAttrReadOnly) != 0) continue;
-            c.entries |= EntryBit(found.name);
+            c.entries |= EntryBit(plain ? pattern : found.name);  // an exact name may come in the host's spelling
             c.clusters += Clusters(found.size, cluster);
         }
     }
@@ -67,14 +65,17 @@ void CheckReleaseNames(bool upgrade) {
     FindData found;
     for (int k = 0; k < kEntryCount; ++k) {
         const char* name = EntryNames[k];
-        if (!FindFirst(name, kAttrDirectory, found)) continue;
-        if ((found.attr & kAttrDirectory) != 0) CannotReplace(name, " is a directory: move or rename it");
-        if ((found.attr & kAttrReadOnly) != 0 && (removed & (uint32_t(1) << k)) == 0)
+        if (!FindFirst(name, kAttrDirectory | kAttrHidden | kAttrSystem, found)) continue;
+        // Neither the replacement nor the clean-up sees a hidden or system file.
+        if ((found.attr & (kAttrDirectory | kAttrHidden | kAttrSystem)) != 0)
+            CannotReplace(name, (found.attr & kAttrDirectory) != 0 ? " is a directory: move or rename it"
+                                                                   : " is hidden or system: clear it with ATTRIB -H -S");
+        if ((found.attr & kAttrReadOnly) != 0 && (removed >> k & 1) == 0)
             CannotReplace(name, " is read-only: clear its read-only attribute (ATTRIB -R)");
     }
 }
 
-uint64_t ClusterShortfall(bool cleanUp) {
+uint32_t ClusterShortfall(bool cleanUp) {
     DiskFree space;
     if (!SpaceOfCurrentDrive(space)) return 0;  // no free space known: the byte rule fails on its own
     const uint32_t cluster = uint32_t(space.sectorsPerCluster) * space.bytesPerSector;
@@ -91,10 +92,11 @@ uint64_t ClusterShortfall(bool cleanUp) {
         const int32_t size = entry ? EntrySize(k) : SourceDir.len + InstallDir.len + 4;
         held += Clusters(size > 0 ? uint32_t(size) : 0, cluster);
         if (held > peak) peak = held;
-        if (entry && (c.entries & (uint32_t(1) << (k - 1))) == 0 && FindFirst(EntryNames[k - 1], kAttrArchive, old))
+        if (entry && (c.entries >> (k - 1) & 1) == 0 && FindFirst(EntryNames[k - 1], kAttrArchive, old))
             held -= Clusters(old.size, cluster);
     }
-    return peak > available ? uint64_t(peak - available) * cluster : 0;
+    // Whole clusters round up to a kilobyte.
+    return peak > available ? uint32_t((uint64_t(peak - available) * cluster + 1023) / 1024) : 0;
 }
 
 }  // namespace wm

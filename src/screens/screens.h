@@ -23,10 +23,11 @@ bool DirWritable(const Text& dir);
 // upgrade's clean-up would not remove. Runs before the export and the first
 // file, so nothing has changed then.
 void CheckReleaseNames(bool upgrade);
-// The bytes of whole clusters the current drive lacks for the installation
-// from here on, or 0: the entries at their peak, counting the clusters the
-// clean-up (when cleanUp) and the replaced files free, and the settings file.
-uint64_t ClusterShortfall(bool cleanUp);
+// The kilobytes (rounded up) of whole clusters the current drive lacks for
+// the installation from here on, or 0: the entries at their peak, counting
+// the clusters the clean-up (when cleanUp) and the replaced files free, and
+// the settings file.
+uint32_t ClusterShortfall(bool cleanUp);
 
 // What the upgrade's clean-up deletes before the extraction: these names by
 // plain delete (a read-only one stays), and every match of these patterns.

@@ -52,7 +52,7 @@ TEST_F(Space, NeedUpToAvailablePassesOtherwiseTheFigureIsTheKilobyteDifference) 
         int32_t programSize;
         int64_t freedSpace;
         int figure;  // -1: passes
-        uint64_t clusterShortfall = 0;  // bytes of whole clusters the files lack
+        uint32_t clusterShortfall = 0;  // kilobytes of whole clusters the files lack
     };
     // Need = ProgramSize + 65,536; Available = the free bytes + FreedSpace.
     const Case cases[] = {
@@ -71,10 +71,9 @@ TEST_F(Space, NeedUpToAvailablePassesOtherwiseTheFigureIsTheKilobyteDifference) 
         // Freed space that a 32-bit sum would wrap negative.
         {"freed space of 3,000,000,000 bytes", {8, 10, 512, 100}, 100'000, 3'000'000'000, -1},
         // The cluster rule: the larger shortfall is the figure.
-        {"clusters short though the bytes fit", {1, 1000, 1024, 0}, 1'000'000, 41'536, 32, 32768},
-        {"part of a kilobyte short in clusters rounds up", {1, 1000, 1024, 0}, 1'000'000, 41'536, 1, 512},
-        {"bytes further short than clusters", {8, 0, 512, 0}, 100'000, 0, 161, 65536},
-        {"clusters further short than bytes", {8, 0, 512, 0}, 100'000, 0, 320, 320 * 1024},
+        {"clusters short though the bytes fit", {1, 1000, 1024, 0}, 1'000'000, 41'536, 32, 32},
+        {"bytes further short than clusters", {8, 0, 512, 0}, 100'000, 0, 161, 64},
+        {"clusters further short than bytes", {8, 0, 512, 0}, 100'000, 0, 320, 320},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,6 +45,7 @@ TEST(Preflight, AReleaseNameThatCannotBeReplacedStopsBeforeAnyChange) {
     };
     const std::string readOnly = " is read-only: clear its read-only attribute (ATTRIB -R) and run the installation again";
     const std::string directory = " is a directory: move or rename it and run the installation again";
+    const std::string hidden = " is hidden or system: clear it with ATTRIB -H -S and run the installation again";
     const Case cases[] = {
         {"read-only WM.EXE on an upgrade", true,
          [](sim::SimPc& s) { s.PutFile("C:\\WM\\WM.EXE", "old program", kAttrReadOnly | kAttrArchive); },
@@ -65,6 +66,11 @@ TEST(Preflight, AReleaseNameThatCannotBeReplacedStopsBeforeAnyChange) {
          [](sim::SimPc& s) { s.PutFile("C:\\WM\\WMEDIT.EXE", "kept", kAttrReadOnly); }, ""},
         {"read-only WM03.160 on a new installation", false,
          [](sim::SimPc& s) { s.PutFile("C:\\WM\\WM03.160", "old", kAttrReadOnly); }, "WM03.160" + readOnly},
+        // Neither the extraction's replacement nor the clean-up's search finds these.
+        {"hidden WM01.160 on an upgrade", true,
+         [](sim::SimPc& s) { s.PutFile("C:\\WM\\WM01.160", "old", kAttrHidden | kAttrArchive); }, "WM01.160" + hidden},
+        {"system X00.EXE on a new installation", false,
+         [](sim::SimPc& s) { s.PutFile("C:\\WM\\X00.EXE", "the user's", kAttrSystem); }, "X00.EXE" + hidden},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,15 +110,14 @@ TEST(Preflight, AReleaseNameThatCannotBeReplacedStopsBeforeAnyChange) {
 
 // ---- Whole clusters --------------------------------------------------------------------
 
-constexpr uint16_t kSectors = 64;  // 32 KB clusters
-constexpr uint64_t kCluster = kSectors * 512;
-constexpr uint64_t kRoomy = 1000 * kCluster;
+constexpr uint64_t kRoomy = 1000;  // free clusters
 
 struct ClusterCase {
     const char* name;
     bool upgrade;
-    bool childrenWrite;  // the export and the archiver write their files
+    bool childrenWrite;  // the export and the archiver write their files (two 32 KB clusters each)
     std::function<void(sim::SimPc&)> put;
+    uint16_t sectors = 64;  // per cluster: 32 KB
 };
 
 struct ClusterRun {
@@ -124,10 +129,11 @@ struct ClusterRun {
 };
 
 ClusterRun RunWithFreeClusters(const ClusterCase& c, uint64_t clusters) {
+    const uint64_t cluster = c.sectors * 512u;
     sim::SimPc sim;
     PrepareMachine(sim);
-    sim.AddDrive('D', clusters * kCluster);
-    sim.SetGeometry('D', kSectors, 512);
+    sim.AddDrive('D', clusters * cluster);
+    sim.SetGeometry('D', c.sectors, 512);
     sim.AllocateWholeClusters('D');
     sim.MakeDirs("D:\\WM");
     c.put(sim);
@@ -136,7 +142,7 @@ ClusterRun RunWithFreeClusters(const ClusterCase& c, uint64_t clusters) {
             // Two clusters each; a file the test puts takes none of the free space by itself.
             s.PutFile("D:\\WM\\" + std::string(call.tail == kExport ? "WENDMOR.AUT" : "OLD-CFG.ZIP"),
                       std::string(40'000, 'c'));
-            s.SetFreeBytes('D', s.FreeBytes('D') - 2 * kCluster);
+            s.SetFreeBytes('D', s.FreeBytes('D') - 2 * 32768);
             return 0;
         };
     }
@@ -148,7 +154,7 @@ ClusterRun RunWithFreeClusters(const ClusterCase& c, uint64_t clusters) {
     run.result = RunInstallerOn(sim);
     sim.onOp = nullptr;
     least = std::min(least, sim.FreeBytes('D'));
-    run.peak = (clusters * kCluster - least) / kCluster;
+    run.peak = (clusters * cluster - least) / cluster;
     run.after = TreeOf(sim, "D:\\WM");
     run.execs = sim.execs.size();
     run.end = Capture(sim);
@@ -186,11 +192,16 @@ TEST(Preflight, TheFilesMustFitInWholeClustersAtTheirPeak) {
              s.PutFile("D:\\WM\\WMUTIL.EXE", std::string(40'000, 'o'));
              s.PutFile("D:\\WM\\MCFILES.ZIP", std::string(70'000, 'u'));
          }},
+        // Half a kilobyte short is 1k; the byte rule passes on the read-only
+        // old editor it counts as freed (it is never deleted).
+        {"512-byte clusters", false, false,
+         [](sim::SimPc& s) { s.PutFile("D:\\WM\\WMEDIT.EXE", std::string(300'000, 'k'), kAttrReadOnly); }, 1},
     };
-    const std::string line = "Insufficient disk space, an additional 32k is required.";
     for (const ClusterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClusterRun roomy = RunWithFreeClusters(c, kRoomy / kCluster);
+        const std::string line = "Insufficient disk space, an additional " + std::to_string((c.sectors * 512 + 1023) / 1024) +
+                                 "k is required.";
+        const ClusterRun roomy = RunWithFreeClusters(c, kRoomy);
         ASSERT_EQ(roomy.result.code, 0);
         ASSERT_GT(roomy.peak, 1u);
 
