@@ -19,8 +19,8 @@ uint8_t InstallDirScreen();
 bool DirWritable(const Text& dir);
 
 // Ends the installation (exit code 200, on a cleared screen) when a release
-// name in the current directory is a directory, or a read-only file the
-// upgrade's clean-up would not remove. Runs before the export and the first
+// name in the current directory is a directory, a hidden or system file, or
+// a read-only file the upgrade's clean-up would not remove. Runs before the export and the first
 // file, so nothing has changed then.
 void CheckReleaseNames(bool upgrade);
 // The kilobytes (rounded up) of whole clusters the current drive lacks for
