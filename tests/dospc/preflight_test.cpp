@@ -118,9 +118,11 @@ uint32_t Need(const DosRun& run, char drive, bool upgrade) {
            Clusters(sizeof kExportText - 1);
 }
 
-void ExpectOutcome(const ClusterCase& c, const DosRun& run, const DosOutcome& dos, char drive, bool recheckSeesExport) {
+// atRecheck: the refusal comes at the upgrade's re-check; shortK: the figure.
+void ExpectOutcome(const ClusterCase& c, const DosRun& run, const DosOutcome& dos, char drive, bool atRecheck,
+                   int shortK) {
     const std::string dir = std::string(1, drive) + ":\\WENDMOOR\\";
-    const std::string line = "Insufficient disk space, an additional 32k is required.";
+    const std::string line = "Insufficient disk space, an additional " + std::to_string(shortK) + "k is required.";
     if (c.delta >= 0) {
         EXPECT_EQ(dos.exitCode, 0);
         for (const char* name : {"WM.EXE", "WMUTIL.EXE", "WMHELP.IDX"}) EXPECT_TRUE(dos.files.count(dir + name)) << name;
@@ -128,7 +130,7 @@ void ExpectOutcome(const ClusterCase& c, const DosRun& run, const DosOutcome& do
     }
     EXPECT_EQ(dos.exitCode, 200);
     EXPECT_EQ(ScreenRow(dos, 0).substr(0, line.size()), line);
-    if (c.upgrade && recheckSeesExport) {
+    if (atRecheck) {
         // Refused at the re-check: exported and backed up, nothing deleted, no new file.
         std::map<std::string, Bytes> expected = Below(run.files, dir);
         expected[dir + "WENDMOR.AUT"] = kExportText;
@@ -148,6 +150,7 @@ const ClusterCase kClusterCases[] = {
     {"NewOneClusterShort", false, -1},
     {"UpgradeExactlyEnough", true, 0},
     {"UpgradeOneClusterShort", true, -1},
+    {"UpgradeTwoClustersShort", true, -2},
 };
 
 class ClustersOnDosBox : public ::testing::TestWithParam<ClusterCase> {};
@@ -167,7 +170,9 @@ TEST_P(ClustersOnDosBoxX, TheRuleHoldsExactlyOnAFatDisk) {
     const DosOutcome sim = RunOnSim(run);
 
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
-    ExpectOutcome(c, run, dos, 'A', true);
+    // The export's cluster is taken after F10: one short shows at the
+    // re-check, two short already at F10.
+    ExpectOutcome(c, run, dos, 'A', c.upgrade && c.delta == -1, 32);
 }
 
 // C: reports 32 KB clusters, as many free as asked, whatever is written.
@@ -185,7 +190,7 @@ TEST_P(ClustersOnDosBox, TheF10CheckCountsWholeClusters) {
     const DosOutcome sim = RunOnSim(run);
 
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
-    ExpectOutcome(c, run, dos, 'C', false);
+    ExpectOutcome(c, run, dos, 'C', false, 32 * -c.delta);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ClusterCase>& info) { return info.param.name; }
