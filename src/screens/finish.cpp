@@ -150,7 +150,8 @@ void FinishInstall() {
     } else {
         PlaceCursorAbsolute(1, 23);
         HideCursor();
-        PushKeys(MakeText("WM\r"));
+        // Keys typed during the work would garble the command or crowd it out.
+        PushKeys(MakeText("WM\r"), true);
     }
     EndProgram(kExitDone);
 }
