@@ -7,6 +7,18 @@
 // - a try that fails moves the installer nowhere;
 // - an export that cannot run (no COMSPEC) is said, the earlier export kept;
 // - keys waiting in the ring give way to the start command.
+// Where the emulators are not a real DOS PC:
+// - drive A: is a host folder mounted as a floppy drive on DOSBox and a FAT
+//   image on DOSBox-X; neither has a floppy that could be missing or
+//   write-protected, so the failed try is a missing folder;
+// - with COMSPEC unset a real COMMAND.COM could not reload its transient
+//   part after the program and would stop the batch; the emulators' shells
+//   are built in and go on, so the harness can read the outcome;
+// - the ring's keys are put there by STUFF.COM (INT 16h, function 05h, as an
+//   AT BIOS has it) before the program starts, rather than typed during the
+//   extraction, which takes well under a second here; reading its keys from
+//   a redirected input, the program leaves the ring alone until the end, so
+//   they wait there as keys typed during the work would.
 #include <gtest/gtest.h>
 
 #include "dos_machines.h"
@@ -143,22 +155,24 @@ const Case kCases[] = {
 class DirectoryOnDosBox : public ::testing::TestWithParam<Case> {};
 class DirectoryOnDosBoxX : public ::testing::TestWithParam<Case> {};
 
+// The case on the machine, what it must show, then the simulated PC's run.
+void RunCase(const Case& c, DosOutcome (*machine)(const DosRun&)) {
+    const DosRun run = c.make();
+    const DosOutcome dos = machine(run);
+    c.check(dos);
+    EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+}
+
 TEST_P(DirectoryOnDosBox, ShowsItAndMatchesTheSimulatedPc) {
     SkipOrFail(DosBoxMissing());
     if (HasFatalFailure() || IsSkipped()) return;
-    const DosRun run = GetParam().make();
-    const DosOutcome dos = RunOnDosBox(run);
-    GetParam().check(dos);
-    EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+    RunCase(GetParam(), RunOnDosBox);
 }
 
 TEST_P(DirectoryOnDosBoxX, ShowsItAndMatchesTheSimulatedPc) {
     SkipOrFail(DosBoxXMissing());
     if (HasFatalFailure() || IsSkipped()) return;
-    const DosRun run = GetParam().make();
-    const DosOutcome dos = RunOnDosBoxX(run);
-    GetParam().check(dos);
-    EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+    RunCase(GetParam(), RunOnDosBoxX);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
