@@ -77,8 +77,9 @@ bool ExportConfiguration() {
     const Text file = MakeText(kExportFile);
     const Text aside = MakeText(kExportAside);
     // Left by a run that was stopped: back under its name unless a newer
-    // file has it (DOS refuses to rename onto an existing name).
-    if (!RenameFile(aside, file)) DeleteFile(aside);
+    // file has it (DOS refuses to rename onto an existing name); only then
+    // is it dropped.
+    if (!RenameFile(aside, file) && FileExists(file)) DeleteFile(aside);
     const bool setAside = RenameFile(file, aside);
     if (!setAside && FileExists(file)) return false;
     RunCommand(MakeText("/c WM EXPORT WENDMOR.AUT >NUL"));

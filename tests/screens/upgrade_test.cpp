@@ -273,7 +273,7 @@ struct ExportCase {
     const char* comspec;      // nullptr: unset; the children run only from C:\COMMAND.COM
     const char* exported;     // what the product writes, or nullptr for nothing
     bool fillsTheDisk;        // the export takes the last free byte: it may be cut short
-    bool setAsideFails;
+    int failingRename;        // that rename of the export step fails (the first puts back a leftover); 0 for none
     bool nodeList;            // NODELIST.AUT there, to be renamed
     const char* after;        // WENDMOR.AUT at the end, and while the archiver ran
     std::vector<const char*> notes;  // from row 1
@@ -306,12 +306,12 @@ TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
         }
         return 0;
     };
-    if (c.setAsideFails) {
-        // The second rename before the export: the first puts back a file left aside.
-        sim.onOp = [renames = 0](sim::SimPc& s, sim::Op op) mutable {
+    if (c.failingRename != 0) {
+        // Counted while the export line stands, before the export.
+        sim.onOp = [&c, renames = 0](sim::SimPc& s, sim::Op op) mutable {
             if (op != sim::Op::Rename || !s.execs.empty() || s.RowText(5).find("being exported") == std::string::npos)
                 return;
-            if (++renames == 2) s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+            if (++renames == c.failingRename) s.FailOnce(op, s.Calls(op), kErrAccessDenied);
         };
     }
     TypeNewInstall(sim, "C:\\WM");
@@ -320,9 +320,13 @@ TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
     EXPECT_EQ(result.code, 0);
 
     EXPECT_EQ(File("C:\\WM\\WENDMOR.AUT"), c.after);
-    EXPECT_FALSE(sim.Exists("C:\\WM\\WENDMOR.$$A"));
+    // A leftover that cannot come back stays aside for the next run, never dropped.
+    const bool staysAside = c.failingRename == 1 && c.asideBefore && !c.before;
+    EXPECT_EQ(sim.FileBytes("C:\\WM\\WENDMOR.$$A"),
+              staysAside ? std::optional<std::string>(c.asideBefore) : std::nullopt);
     if (c.comspec == kCom) EXPECT_EQ(atBackup, c.after);
-    EXPECT_EQ(sim.execs.size(), c.setAsideFails ? 1u : 2u) << "an export that cannot be judged is not run";
+    const bool judged = c.failingRename != 2 || !c.before;
+    EXPECT_EQ(sim.execs.size(), judged ? 2u : 1u) << "an export that cannot be judged is not run";
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
 
     ScreenModel m;
@@ -342,25 +346,27 @@ TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Export,
     ::testing::Values(
-        ExportCase{"Written", "earlier", nullptr, kCom, "exported", false, false, false, "exported", {}},
-        ExportCase{"NothingWritten", "earlier", nullptr, kCom, nullptr, false, false, false, "earlier", {kNotExportedNote}},
-        ExportCase{"Empty", "earlier", nullptr, kCom, "", false, false, false, "earlier", {kNotExportedNote}},
-        ExportCase{"CutShortByAFullDisk", "earlier", nullptr, kCom, "expor", true, false, false, "earlier",
+        ExportCase{"Written", "earlier", nullptr, kCom, "exported", false, 0, false, "exported", {}},
+        ExportCase{"NothingWritten", "earlier", nullptr, kCom, nullptr, false, 0, false, "earlier", {kNotExportedNote}},
+        ExportCase{"Empty", "earlier", nullptr, kCom, "", false, 0, false, "earlier", {kNotExportedNote}},
+        ExportCase{"CutShortByAFullDisk", "earlier", nullptr, kCom, "expor", true, 0, false, "earlier",
                    {kNotExportedNote}},
-        ExportCase{"NoEarlierFileAndAnEmptyOne", nullptr, nullptr, kCom, "", false, false, false, "", {kNotExportedNote}},
-        ExportCase{"NoEarlierFileAndNone", nullptr, nullptr, kCom, nullptr, false, false, false, "<missing>",
+        ExportCase{"NoEarlierFileAndAnEmptyOne", nullptr, nullptr, kCom, "", false, 0, false, "", {kNotExportedNote}},
+        ExportCase{"NoEarlierFileAndNone", nullptr, nullptr, kCom, nullptr, false, 0, false, "<missing>",
                    {kNotExportedNote}},
         // The archiver cannot run either: both notes, the export's first,
         // after the node list's.
-        ExportCase{"ComspecUnset", "earlier", nullptr, nullptr, "exported", false, false, true, "earlier",
+        ExportCase{"ComspecUnset", "earlier", nullptr, nullptr, "exported", false, 0, true, "earlier",
                    {"--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kNotExportedNote, kNoBackupNote}},
-        ExportCase{"ComspecWrong", "earlier", nullptr, "C:\\NONE.COM", "exported", false, false, false, "earlier",
+        ExportCase{"ComspecWrong", "earlier", nullptr, "C:\\NONE.COM", "exported", false, 0, false, "earlier",
                    {kNotExportedNote, kNoBackupNote}},
-        ExportCase{"TheEarlierFileCannotBeSetAside", "earlier", nullptr, kCom, "exported", false, true, false, "earlier",
+        ExportCase{"TheEarlierFileCannotBeSetAside", "earlier", nullptr, kCom, "exported", false, 2, false, "earlier",
                    {kNotExportedNote}},
-        ExportCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "earlier", kCom, nullptr, false, false, false, "earlier",
+        ExportCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "earlier", kCom, nullptr, false, 0, false, "earlier",
                    {kNotExportedNote}},
-        ExportCase{"OneLeftAsideGivesWayToANewerFile", "newer", "older", kCom, nullptr, false, false, false, "newer",
+        ExportCase{"OneLeftAsideThatCannotComeBackStaysAside", nullptr, "earlier", kCom, nullptr, false, 1, false,
+                   "<missing>", {kNotExportedNote}},
+        ExportCase{"OneLeftAsideGivesWayToANewerFile", "newer", "older", kCom, nullptr, false, 0, false, "newer",
                    {kNotExportedNote}}),
     [](const auto& info) { return std::string(info.param.name); });
 
