@@ -1,10 +1,7 @@
-// What the DOS machine tests share: the release they run, the keys of their
-// scripts, the runs they start from, and the rule for a missing machine.
+// What the DOS machine tests share beyond the machines: the release archive
+// and the runs they start from.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,27 +10,13 @@
 
 namespace wm::dostest {
 
-inline Bytes HostFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline const Bytes& Release() {
-    static const Bytes bytes = HostFile(WM_DOS_RELEASE);
-    return bytes;
-}
-
 inline const Bytes& Archive() {
-    static const Bytes bytes = HostFile(WM_DOS_ARCHIVE);
+    static const Bytes bytes = [] {
+        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }();
     return bytes;
 }
-
-// Keys as the DOS program reads a script: F10 and Del are extended keys.
-inline const Bytes kF10("\0\x44", 2);
-inline const Bytes kDel("\0\x53", 2);
-inline const Bytes kEsc = "\x1b";
-// Title, the terms accepted, the integrity test skipped.
-inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 inline DosRun Base() {
     DosRun run;
@@ -55,15 +38,6 @@ inline DosRun Upgrade(const std::string& drive, bool zipOnPath) {
     run.zipOnPath = zipOnPath;
     run.floppyA = drive == "A";
     return run;
-}
-
-// The machines must be there where CI runs (CI=true): there a missing one
-// fails the test instead of skipping it.
-inline void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
 }
 
 }  // namespace wm::dostest
