@@ -19,13 +19,13 @@ namespace wm {
 
 namespace {
 
-// The names besides the release's: the settings, the backup, the probe file
-// of the installation-directory screen.
-constexpr int kOtherNames = 3;
+// The names besides the release's: the settings and the backup. (The probe
+// file of the installation-directory screen sees to its own leftover.)
+constexpr int kOtherNames = 2;
 constexpr int kOwnNames = kOtherNames + kEntryCount;
 
 const char* OwnName(int i) {
-    static const char* const kOthers[kOtherNames] = {kSettingsName, kBackupArchive, "TE$T.$$$"};
+    static const char* const kOthers[kOtherNames] = {kSettingsName, kBackupArchive};
     return i < kOtherNames ? kOthers[i] : EntryNames[i - kOtherNames];
 }
 

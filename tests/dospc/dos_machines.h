@@ -12,10 +12,13 @@
 // keys left in the BIOS keyboard ring, every file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@ using Bytes = std::string;
 // an installed product's WM.EXE that exports its configuration, and PKZIP.
 const Bytes& ExportProgram();
 const Bytes& ZipProgram();
+// The program path in dir ("C:\" or "C:\REL").
+std::string ProgramIn(const std::string& dir);
 // What they write: the export file WENDMOR.AUT in the current directory,
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
@@ -42,8 +47,9 @@ struct FileState {
 
 struct DosRun {
     // Files by full DOS path, upper case ("C:\WM3000A3.EXE", "A:\X\Y.Z").
-    // The program is C:\WM3000A3.EXE, started in C:\.
+    // The program is WM3000A3.EXE in startDir, started there.
     std::map<std::string, Bytes> files;
+    std::string startDir = "C:\\";
     // The key script: characters, an extended key as 0 and its scan code.
     Bytes keys;
     // The keys as typed on the emulated keyboard instead (DOSBox-X only):
@@ -52,10 +58,28 @@ struct DosRun {
     std::string typed;
     std::string parameters;  // after the program's name on the command line
     bool mono = false;       // a monochrome (Hercules) display
-    // Free 512-byte clusters reported for C: (plenty when unset).
+    // Free clusters of sectorsPerCluster 512-byte sectors reported for C:
+    // (plenty when unset).
     std::optional<uint16_t> freeClusters;
+    uint16_t sectorsPerCluster = 1;
+    // Files given the read-only attribute: on the floppy by mtools (mattrib
+    // +r) and on the simulated PC; DOSBox's host folder drive C: shows none,
+    // so only files on A: have it on both.
+    std::set<std::string> readOnly;
+    // The floppy's cluster in sectors (0: mformat's own), and the clusters
+    // left free on it, the rest filled by A:\FILLER.BIN (all free when unset).
+    uint16_t floppyClusterSectors = 0;
+    std::optional<uint16_t> floppyFreeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
-    bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    bool comspecUnset = false;
+    // Drive A: a formatted 1.44 MB floppy (DOSBox-X), a folder mounted as
+    // a floppy drive (DOSBox).
+    bool floppyA = false;
+    // Keys waiting in the BIOS keyboard ring while the program works, as if
+    // typed then: on DOS put there by a stand-in before the program starts
+    // (reading a redirected input, it leaves the ring alone), on the
+    // simulated PC when the first file is created.
+    std::string ringKeys;
     // The command interpreter goes on with the keys the program leaves in
     // the ring, and the record is taken after them: exit code and screen
     // are then those of the command it ran.
@@ -78,6 +102,22 @@ struct DosOutcome {
 // Why the machine cannot run here, or nothing when it can.
 std::optional<std::string> DosBoxMissing();
 std::optional<std::string> DosBoxXMissing();
+// Skips a test whose machine is missing; where CI runs (CI=true) it fails.
+inline void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
+}
+
+// The DOS release file, and keys as the DOS program reads a script: F10
+// and Del are extended keys.
+const Bytes& Release();
+inline const Bytes kF10("\0\x44", 2);
+inline const Bytes kDel("\0\x53", 2);
+inline const Bytes kEsc = "\x1b";
+// Title, the terms accepted, the integrity test skipped.
+inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);

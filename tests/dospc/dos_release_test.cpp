@@ -7,64 +7,16 @@
 // fails the tests instead of skipping them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "dos_machines.h"
+#include "dos_cases.h"
 
 namespace wm::dostest {
 namespace {
 
-const Bytes& Release() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-const Bytes& Archive() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-// Keys as the DOS program reads a script: F10 and Del are extended keys.
-const Bytes kF10("\0\x44", 2);
-const Bytes kDel("\0\x53", 2);
-const Bytes kEsc = "\x1b";
-// Title, the terms accepted, the integrity test skipped.
-const Bytes kToInstallDir = " AGREE\r" + kEsc;
-
-DosRun Base() {
-    DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = Release();
-    return run;
-}
-
 DosRun WithArchive(const Bytes& archive) {
     DosRun run = Base();
     run.files["C:\\WM3000A3.ZIP"] = archive;
-    return run;
-}
-
-// An installation of an earlier release in C:\WENDMOOR (or A:\WENDMOOR):
-// its WM.EXE exports the configuration, an earlier backup is there.
-DosRun Upgrade(const std::string& drive, bool zipOnPath) {
-    DosRun run = Base();
-    const std::string dir = drive + ":\\WENDMOOR\\";
-    run.files[dir + "WM.EXE"] = ExportProgram();
-    run.files[dir + "OLD-CFG.ZIP"] = "earlier backup\r\n";
-    run.files[dir + "NODE.DSI"] = "node settings\r\n";
-    run.files[dir + "WMEDIT.EXE"] = Bytes(3000, 'e');
-    run.files["C:\\WENDMOR.INS"] = "C:\r\n" + dir.substr(0, dir.size() - 1) + "\r\n";
-    run.keys = kToInstallDir + kF10;
-    run.zipOnPath = zipOnPath;
-    run.floppyA = drive == "A";
     return run;
 }
 
@@ -176,13 +128,6 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
 };
-
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
-}
 
 // No run leaves a temporary or set-aside name behind, whatever it found.
 ::testing::AssertionResult NoLeftovers(const DosOutcome& outcome) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -226,6 +227,40 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_TRUE(s->CursorVisible());
 }
 
+// A read-only old WM.EXE cannot be replaced: the upgrade stops before the
+// export, with the old installation byte for byte as it was (once the clean-up
+// deleted the old programs and then the extraction failed on WM.EXE).
+TEST_F(EndToEnd, AReadOnlyWmExeStopsTheUpgradeBeforeAnyChange) {
+    fs::create_directories(target);
+    Write(target / "WM.EXE", "#!/bin/sh\n[ \"$1\" = EXPORT ] && echo exported > \"$2\"\n");
+    fs::permissions(target / "WM.EXE", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::others_read);
+    Write(target / "WMMAILER.EXE", "old mailer");
+    Write(target / "WMUTIL.EXE", "old utilities");
+    Write(target / "WENDMOR.INS", "D:\\DISK\r\nD:\\WM\r\n");
+    Write(target / "OLD-CFG.ZIP", "an earlier backup");
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(target)) files[e.path().filename().string()] = Read(e.path());
+        return files;
+    };
+    const auto before = contents();
+
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDir(*s, false));
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 200);
+
+    const std::string line = "WM.EXE is read-only: clear its read-only attribute (ATTRIB -R) and run the installation again";
+    EXPECT_EQ(s->RowText(0), line.substr(0, 80));
+    EXPECT_EQ(s->RowText(1), line.substr(80));
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(s->RowText(r), "") << r;
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(s->ScreenText().find("To start Wendmoor"), std::string::npos);
+}
+
 // A scripted install: every key from a file on standard input, no terminal at
 // all. Each prompt takes the script's next key only once it asks for one, so
 // the screens that drop type-ahead drop nothing of the script.
@@ -250,6 +285,34 @@ TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
     ASSERT_TRUE(WIFEXITED(status)) << cut;
     EXPECT_EQ(WEXITSTATUS(status), 200) << cut;
     EXPECT_NE(cut.find("Input ended; installation stopped."), std::string::npos) << cut;
+}
+
+// A folder that exists but cannot be written is refused with the error line
+// and not entered: the next answer, relative, lands below the starting
+// folder, whose settings file is the one written. The host's permissions
+// bind only an ordinary user, so as root the installer runs as nobody.
+TEST_F(EndToEnd, AFolderWithoutWritePermissionIsNotEntered) {
+    const fs::path locked = fs::path(root) / "LOCKED";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(disk, fs::perms::all);
+    std::string keys = std::string(" agree\r") + std::string(keys::kEscNow) + "D:\\LOCKED" + std::string(keys::kF10) + "WM";
+    for (int i = 0; i < 7; ++i) keys += std::string(keys::kDel);
+    Write(fs::path(root) / "keys.txt", keys + std::string(keys::kF10));
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    int status = -1;
+    const std::string out = Output("cd " + Quoted(disk.string()) + " && WM_DRIVE_D=" + Quoted(root) +
+                                       " WM_TYPEAHEAD=print " + asUser + "setsid ./WM3000A3.EXE < " +
+                                       Quoted(root + "/keys.txt"),
+                                   &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(Read(disk / "WM" / "WM.EXE"), EntryContent(1));
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\nWM\r\n");
+    EXPECT_EQ(Read(disk / "WM" / "WENDMOR.INS"), "D:\\DISK\r\nWM\r\n");
 }
 
 // The start-up phase run from a shell, no terminal: each fatal condition is

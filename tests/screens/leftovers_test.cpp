@@ -67,7 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"ASharedNameWithBothWholeGoes",
                      {{"MCFILES.$$@", "old"}, {"MCFILES.ZIP", "new archive"}, {"MCFILES.LST", "new list"}},
                      {{"MCFILES.LST", "new list"}, {"MCFILES.ZIP", "new archive"}}},
-        LeftoverCase{"TheProbeFileGoes", {{"TE$T.$$$", ""}}, {}},
         LeftoverCase{"TheUsersOwnNamesStay", {{"LETTER.$$@", "mine"}, {"NOTES.$$$", "mine too"}},
                      {{"LETTER.$$@", "mine"}, {"NOTES.$$$", "mine too"}}}),
     [](const auto& info) { return std::string(info.param.name); });
