@@ -157,11 +157,16 @@ if [ -z "$install_error" ]; then
     "cp -r of the same files: $(mbps "$payload" "$t_cp")" "$(ratio "$t_cp" "$t_install")"
   # The floor the format sets: every byte through one 16 KiB buffer, read
   # and written by two calls; cp copies in the kernel (copy_file_range).
-  t_dd=$(for ((i = 0; i < runs; i++)); do
-           rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
-           "$wmbench" run -- sh -c 'for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k status=none; done' \
-             sh "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
-         done | median)
+  # The median seconds of dd copying the payload file by file, with the dd
+  # options given (conv=fsync: each file synced before the next).
+  dd_copy() {
+    for ((i = 0; i < runs; i++)); do
+      rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
+      "$wmbench" run -- sh -c 'o=$1; shift; for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k $o status=none; done' \
+        sh "$1" "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
+    done | median
+  }
+  t_dd=$(dd_copy "")
   row "Extraction" "same installation (MB/s)" "$(mbps "$payload" "$t_install")" \
     "dd bs=16k of the same files: $(mbps "$payload" "$t_dd")" "$(ratio "$t_dd" "$t_install")"
   if [ -n "$t_unsafe" ]; then
@@ -171,11 +176,7 @@ if [ -z "$install_error" ]; then
       "$(ratio "$t_unsafe" "$t_install"), commits $(share "$t_install" "$t_unsafe") of the time"
     # The floor durability sets on this disk: the same files written and
     # each synced before the next, by dd.
-    t_ddsync=$(for ((i = 0; i < runs; i++)); do
-                 rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
-                 "$wmbench" run -- sh -c 'for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k conv=fsync status=none; done' \
-                   sh "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
-               done | median)
+    t_ddsync=$(dd_copy conv=fsync)
     row "Extraction" "same installation, commits included (MB/s)" "$(mbps "$payload" "$t_install")" \
       "dd bs=16k conv=fsync of the same files: $(mbps "$payload" "$t_ddsync")" "$(ratio "$t_ddsync" "$t_install")"
     small_payload=$(payload_bytes SMALL)
