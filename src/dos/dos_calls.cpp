@@ -39,8 +39,6 @@ int64_t FreeBytesOfCurrentDrive() {
 
 bool DriveRemovable(uint8_t drive) { return ThePc().DosDriveRemovable(uint8_t(drive + 1)) == 0; }
 
-bool DriveRemote(uint8_t drive) { return ThePc().DosDriveRemote(uint8_t(drive + 1)); }
-
 bool CdRomDrive(uint8_t drive) { return ThePc().CdRomDrive(drive); }
 
 void MakeDir(const Text& path) { ThePc().DosMakeDir(Asciiz(path).z); }

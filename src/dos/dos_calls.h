@@ -21,11 +21,9 @@ uint8_t CurrentDrive();           // 19h (0 = A:)
 int64_t FreeBytesOfCurrentDrive();
 void MakeDir(const Text& path);    // 39h, a failure is ignored
 bool ChangeDir(const Text& path);  // 3Bh: true when done
-// 4408h, 4409h and MSCDEX's 150Bh for a drive (0 = A:): removable media,
-// reached through a redirector, a CD-ROM. A drive that cannot tell is not
-// removable.
+// 4408h and MSCDEX's 150Bh for a drive (0 = A:): removable media, a CD-ROM.
+// A drive that cannot tell (a redirected one) is not removable.
 bool DriveRemovable(uint8_t drive);
-bool DriveRemote(uint8_t drive);
 bool CdRomDrive(uint8_t drive);
 // 47h for the current drive, without drive and leading "\" ("" for the root
 // and when DOS refuses), its first 255 characters.

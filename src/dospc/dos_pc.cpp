@@ -277,10 +277,6 @@ void DosPc::SetBreak(uint8_t state) { DosCall21(0x3301, 0, 0, state); }
 
 int16_t DosPc::DosDriveRemovable(uint8_t drive) { return int16_t(ValueOf(DosCall21(0x4408, drive))); }
 
-bool DosPc::DosDriveRemote(uint8_t drive) {
-    const uint64_t reply = DosCall21(0x4409, drive);
-    return !CarryOf(reply) && (DxOf(reply) & 0x1000) != 0;
-}
 
 // Every end of the program comes here: the user's BREAK state back, then
 // 4Ch, which also restores INT 22h to 24h.

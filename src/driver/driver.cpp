@@ -35,10 +35,11 @@ bool HasParameter() {
 // A release started from a CD-ROM, a floppy or another medium that takes
 // no installation: the start-up space check would measure a drive the
 // installation does not use (F10 checks the installation drive). 4408h
-// cannot tell for a redirected drive; MSCDEX can.
+// cannot tell for a CD-ROM, a redirected drive; MSCDEX can. A network
+// drive may take the installation, so it is checked.
 bool StartedFromMedium() {
     const uint8_t drive = CurrentDrive();
-    return DriveRemote(drive) ? CdRomDrive(drive) : DriveRemovable(drive);
+    return CdRomDrive(drive) || DriveRemovable(drive);
 }
 
 }  // namespace

@@ -216,8 +216,6 @@ int16_t HostPc::DosDriveRemovable(uint8_t drive) {
     return OnReadOnlyMount(d) ? int16_t(-kErrInvalidFunction) : int16_t(1);
 }
 
-bool HostPc::DosDriveRemote(uint8_t drive) { return OnReadOnlyMount(NumberedDrive(drive)); }
-
 bool HostPc::CdRomDrive(uint8_t drive) {
     return drive < kDriveCount && gDrives.drive[drive].present && OnReadOnlyMount(drive);
 }

@@ -45,7 +45,6 @@ int16_t Pc::DosFindNext(FindData&) { return -kErrNoMoreFiles; }
 int16_t Pc::DosRename(const char*, const char*) { return -kErrFileNotFound; }
 int16_t Pc::DosSetFileTime(int16_t, uint16_t, uint16_t) { return -kErrInvalidHandle; }
 int16_t Pc::DosDriveRemovable(uint8_t) { return 1; }
-bool Pc::DosDriveRemote(uint8_t) { return false; }
 void Pc::DosExit(uint8_t) {
     for (;;) {
     }

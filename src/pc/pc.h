@@ -160,10 +160,6 @@ public:
     // when it is fixed, or -error (1 for a drive whose driver cannot tell, as
     // a redirected one; 15 invalid drive).
     virtual int16_t DosDriveRemovable(uint8_t drive);
-    // 4409h, DX bit 12: the drive (0 = default, 1 = A:) is reached through a
-    // redirector (a network drive, a CD-ROM under MSCDEX). False for an
-    // invalid drive.
-    virtual bool DosDriveRemote(uint8_t drive);
     // 4Ch: end the program with an exit code. Does not return.
     [[noreturn]] virtual void DosExit(uint8_t code);
 

@@ -352,12 +352,6 @@ int16_t SimPc::DosDriveRemovable(uint8_t drive) {
     return kind.removable ? 0 : 1;
 }
 
-bool SimPc::DosDriveRemote(uint8_t drive) {
-    Touch(*impl_);
-    const int d = NumberedDrive(*impl_, drive);
-    return d >= 0 && impl_->drives[d]->kind.remote;
-}
-
 bool SimPc::CdRomDrive(uint8_t drive) {
     Touch(*impl_);
     return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;

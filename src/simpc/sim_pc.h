@@ -43,7 +43,7 @@
 //   other bit: 5); a directory keeps its directory bit. 56h: 2 missing source,
 //   5 existing target, 17 other drive; directories cannot be renamed (5), as
 //   in DOS 3.3; read-only files can.
-// - 4408h, 4409h and 150Bh answer from SetDriveKind (a fixed local drive
+// - 4408h and 150Bh answer from SetDriveKind (a fixed local drive
 //   unless set); 4408h gives 1 for a remote drive, 15 for an absent one.
 // - Memory: the far block is taken from SetFreeParagraphs' free memory and
 //   given back to it; read into while not held, it gives 8.
@@ -103,10 +103,10 @@ struct ExecCall {
     uint16_t freeParagraphs = 0;  // the largest block the child could have
 };
 
-// What 4408h, 4409h and MSCDEX's 150Bh say of a drive.
+// What 4408h and MSCDEX's 150Bh say of a drive.
 struct DriveKind {
     bool removable = false;
-    bool remote = false;  // 4408h then cannot tell (1)
+    bool remote = false;  // reached through a redirector: 4408h cannot tell (1)
     bool cdRom = false;   // MSCDEX serves it
 };
 
@@ -281,7 +281,6 @@ public:
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
     int16_t DosDriveRemovable(uint8_t drive) override;
-    bool DosDriveRemote(uint8_t drive) override;
     [[noreturn]] void DosExit(uint8_t code) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;

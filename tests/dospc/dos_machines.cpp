@@ -42,6 +42,11 @@ std::string Upper(std::string s) {
     return s;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+}
+
 // "C:\A\B" -> "A/B" below the drive's folder.
 fs::path BelowDrive(const std::string& dosPath) {
     std::string rest = dosPath.substr(3);
@@ -113,11 +118,14 @@ struct Scratch {
 std::string RunBatch(const DosRun& run, bool redirected) {
     std::string b = "@echo off\r\ncls\r\n";
     b += run.zipOnPath ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
-    b += "C:\\WM3000A3.EXE";
+    for (const std::string& line : run.before) b += line + "\r\n";
+    if (run.cdromD) b += "D:\r\n";
+    b += run.cdromD ? "D:\\WM3000A3.EXE" : "C:\\WM3000A3.EXE";
     if (!run.parameters.empty()) b += " " + run.parameters;
     if (redirected) b += " < C:\\HARNESS\\KEYS.IN";
-    b += "\r\n"
-         "if errorlevel 201 goto other\r\n"
+    b += "\r\n";
+    if (run.breakAfter) b += "C:\\HARNESS\\BREAKST.COM\r\n";  // before errorlevel is lost
+    b += "if errorlevel 201 goto other\r\n"
          "if errorlevel 200 goto e200\r\n"
          "if errorlevel 1 goto other\r\n"
          "echo 0 > C:\\HARNESS\\RC.TXT\r\n"
@@ -128,9 +136,13 @@ std::string RunBatch(const DosRun& run, bool redirected) {
          ":other\r\n"
          "echo other > C:\\HARNESS\\RC.TXT\r\n"
          ":dump\r\n"
+         "C:\r\n"
          "C:\\HARNESS\\SCRDUMP.COM\r\n";
     return b;
 }
+
+// Drive D:'s files, in a folder of drive C:'s (left out of C:'s files).
+constexpr char kCdRomFolder[] = "CDROM";
 
 // A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
 // the program works on its floppy.
@@ -138,13 +150,14 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     std::string c =
         "[sdl]\nautolock=false\n"
         "[dosbox]\nmachine=" + std::string(run.mono ? "hercules" : "svga_s3") + "\nmemsize=16\n"
-        "[cpu]\ncore=normal\ncycles=fixed 50000\n"
+        "[cpu]\ncore=normal\ncycles=fixed " + std::to_string(run.cycles) + "\n"
         "[mixer]\nnosound=true\n"
         "[speaker]\npcspeaker=false\n"
         "[autoexec]\n@echo off\n";
     c += "mount c " + mountC;
     if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
+    if (run.cdromD) c += "mount d " + mountC + "/" + kCdRomFolder + " -t cdrom > NUL\n";
     if (run.floppyA) c += "imgmount a C:\\HARNESS\\A.IMG -t floppy > NUL\n";
     c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + after;
     return c;
@@ -156,8 +169,12 @@ void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected) {
     WriteHostFile(h / "RUN.BAT", RunBatch(run, redirected));
     WriteHostFile(h / "KEYS.IN", run.keys);
     if (run.zipOnPath) WriteHostFile(h / "PKZIP.COM", ZipProgram());
-    for (const auto& [path, bytes] : run.files)
+    for (const char* program : {"MEMFREE", "VIDMODE", "BREAKST"})
+        WriteHostFile(h / (std::string(program) + ".COM"), ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / (Lower(program) + ".com")));
+    for (const auto& [path, bytes] : run.files) {
         if (Upper(path).rfind("C:\\", 0) == 0) WriteHostFile(c / BelowDrive(Upper(path)), bytes);
+        if (Upper(path).rfind("D:\\", 0) == 0) WriteHostFile(c / kCdRomFolder / BelowDrive(Upper(path)), bytes);
+    }
 }
 
 // SCREEN.BIN: the 4000 bytes of the text page, then the BIOS data area.
@@ -167,12 +184,16 @@ void ReadScreen(const fs::path& harness, DosOutcome& out) {
     std::copy(dump.begin(), dump.begin() + 4000, out.screen.begin());
     const auto* bda = reinterpret_cast<const uint8_t*>(dump.data() + 4000);
     const auto word = [&](int at) { return uint16_t(bda[at] | (bda[at + 1] << 8)); };
+    out.videoMode = bda[0x49];
+    out.columns = bda[0x4A];
     for (uint16_t at = word(0x1A); at != word(0x1C); at = uint16_t(at + 2 >= 0x3E ? 0x1E : at + 2)) {
         if (at < 0x1E || at >= 0x3E || out.ring.size() > 16) throw std::runtime_error("keyboard ring out of order");
         out.ring.push_back(RingKey{bda[at], bda[at + 1]});
     }
     const Bytes rc = ReadHostFile(harness / "RC.TXT");
     out.exitCode = rc.rfind("200", 0) == 0 ? 200 : rc.rfind("0", 0) == 0 ? 0 : -1;
+    for (const char* report : {"MEMFREE.TXT", "BREAK.TXT"})
+        if (fs::exists(harness / report)) out.reports[report] = ReadHostFile(harness / report);
 }
 
 // Every file below the folder of drive C:, the harness's own left out.
@@ -181,8 +202,13 @@ void ReadDriveC(const fs::path& c, DosOutcome& out) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), c).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
+        std::string drive = "C:\\";
+        if (rel.rfind(std::string(kCdRomFolder) + "/", 0) == 0) {
+            rel = rel.substr(sizeof kCdRomFolder);
+            drive = "D:\\";
+        }
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
-        out.files["C:\\" + Upper(rel)].bytes = ReadHostFile(e.path());
+        out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
     }
 }
 
@@ -272,7 +298,8 @@ int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
     std::string slashC, program, first;
     words >> slashC >> program >> first;
     const std::string dir = call.currentDir.back() == '\\' ? call.currentDir : call.currentDir + "\\";
-    if (Upper(program) == "WM" && sim.FileBytes(dir + "WM.EXE") == ExportProgram())
+    const auto wm = sim.FileBytes(dir + "WM.EXE");
+    if (Upper(program) == "WM" && (wm == ExportProgram() || wm == MemFreeProgram()))
         sim.PutFile(dir + "WENDMOR.AUT", kExportText);
     if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) sim.PutFile(dir + Upper(first), kZipText);
     return 0;
@@ -310,6 +337,23 @@ const Bytes& ExportProgram() {
 const Bytes& ZipProgram() {
     static const Bytes bytes = ReadHostFile(WM_DOS_ZIP_PROGRAM);
     return bytes;
+}
+
+const Bytes& MemFreeProgram() {
+    static const Bytes bytes = ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / "memfree.com");
+    return bytes;
+}
+
+const Bytes& DosRelease() {
+    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
+    return bytes;
+}
+
+void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
 }
 
 std::optional<std::string> DosBoxMissing() {
@@ -387,12 +431,23 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
-    for (const auto& [path, bytes] : run.files) sim.PutFile(Upper(path), bytes);
+    for (const auto& [path, bytes] : run.files)
+        if (Upper(path).rfind("D:\\", 0) != 0) sim.PutFile(Upper(path), bytes);
     sim.SetProgramPath("C:\\WM3000A3.EXE");
     sim.SetCurrentDir("C:\\");
+    if (run.cdromD) {
+        sim.AddDrive('D', 0);
+        for (const auto& [path, bytes] : run.files)
+            if (Upper(path).rfind("D:\\", 0) == 0) sim.PutFile(Upper(path), bytes);
+        sim.SetReadOnlyDrive('D', true);
+        sim.SetDriveKind('D', sim::DriveKind{false, true, true});
+        sim.SetProgramPath("D:\\WM3000A3.EXE");
+        sim.SetCurrentDir("D:\\");
+    }
     sim.SetEnv("COMSPEC", "Z:\\COMMAND.COM");
     if (!run.parameters.empty()) sim.SetCommandTail(" " + run.parameters);
     sim.SetMonochrome(run.mono);
+    if (run.freeParagraphs) sim.SetFreeParagraphs(*run.freeParagraphs);
     if (run.freeClusters) {
         sim.SetGeometry('C', 1, 512);
         sim.SetDiskFree('C', wm::DiskFree{1, *run.freeClusters, 512, 65535});
@@ -411,13 +466,16 @@ DosOutcome RunOnSim(const DosRun& run) {
             out.screen[size_t(r * 80 + col) * 2] = sim.CharAt(r, col);
             out.screen[size_t(r * 80 + col) * 2 + 1] = sim.AttrAt(r, col);
         }
+    out.videoMode = sim.BiosDataArea()[wm::kBdaVideoMode];
+    out.columns = sim.BiosDataArea()[wm::kBdaColumns];
     for (const sim::Key& k : sim.RingKeys()) out.ring.push_back(RingKey{k.ch, k.scan});
     ListSim(sim, "C:\\", out.files);
     if (run.floppyA) ListSim(sim, "A:\\", out.files);
+    if (run.cdromD) ListSim(sim, "D:\\", out.files);
     return out;
 }
 
-std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
+std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing) {
     std::ostringstream d;
     if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
     int cells = 0;
@@ -430,7 +488,10 @@ std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
               << Hex(sim.screen[size_t(2 * i + 1)], 2) << "\n";
     }
     if (cells > 0) d << cells << " cells differ\n";
-    if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
+    if (dos.videoMode != sim.videoMode || dos.columns != sim.columns)
+        d << "video mode " << int(dos.videoMode) << " with " << int(dos.columns) << " columns on DOS, "
+          << int(sim.videoMode) << " with " << int(sim.columns) << " simulated\n";
+    if (withRing && dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
     for (const auto& [path, f] : dos.files) {
         const auto other = sim.files.find(path);
         if (other == sim.files.end()) {

@@ -12,6 +12,8 @@
 // keys left in the BIOS keyboard ring, every file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,11 @@ using Bytes = std::string;
 // an installed product's WM.EXE that exports its configuration, and PKZIP.
 const Bytes& ExportProgram();
 const Bytes& ZipProgram();
+// The other helpers (programs/*.s): MEMFREE.COM, which appends the largest
+// free block in paragraphs to C:\HARNESS\MEMFREE.TXT and, given a command
+// tail, exports as ExportProgram does; VIDMODE.COM N sets video mode N;
+// BREAKST.COM appends the BREAK state to C:\HARNESS\BREAK.TXT.
+const Bytes& MemFreeProgram();
 // What they write: the export file WENDMOR.AUT in the current directory,
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
@@ -54,6 +61,15 @@ struct DosRun {
     std::optional<uint16_t> freeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
     bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    // Drive D: a CD-ROM holding the "D:\" files; the program is then
+    // D:\WM3000A3.EXE, started in D:\.
+    bool cdromD = false;
+    std::vector<std::string> before;  // shell lines before the program (HARNESS programs by name)
+    bool breakAfter = false;          // BREAKST.COM right after the program
+    // Free memory for the far block on the simulated PC (plenty when
+    // unset); a DOS machine has what its shell and `before` leave.
+    std::optional<uint16_t> freeParagraphs;
+    int cycles = 50000;               // the machine's fixed speed
 };
 
 struct RingKey {
@@ -65,9 +81,15 @@ struct DosOutcome {
     int exitCode = -1;  // -1 when it ended otherwise
     std::array<uint8_t, 4000> screen{};
     std::vector<RingKey> ring;
+    uint8_t videoMode = 0, columns = 0;  // the BIOS data area's, at the end
     std::map<std::string, FileState> files;  // every file, full DOS path
+    // What the harness programs wrote (MEMFREE.TXT, BREAK.TXT), DOS only.
+    std::map<std::string, Bytes> reports;
     std::string log;                         // what the machine said, for failures
 };
+
+// The DOS release the tests run (build/dos-release/WM3000A3.EXE).
+const Bytes& DosRelease();
 
 // Why the machine cannot run here, or nothing when it can.
 std::optional<std::string> DosBoxMissing();
@@ -77,8 +99,13 @@ DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);
 DosOutcome RunOnSim(const DosRun& run);
 
-// "" when the two agree on exit code, every cell, the ring and every file's
-// bytes (and dates, where both kept them); otherwise what differs.
-std::string Differences(const DosOutcome& dos, const DosOutcome& sim);
+// A missing machine skips the test, except where CI runs (CI=true): there
+// it fails. The caller returns when the test is skipped or has failed.
+void SkipOrFail(const std::optional<std::string>& missing);
+
+// "" when the two agree on exit code, every cell, the ring (unless left
+// out) and every file's bytes (and dates, where both kept them); otherwise
+// what differs.
+std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing = true);
 
 }  // namespace wm::dostest

@@ -154,13 +154,6 @@ const Case kDosBoxXCases[] = {
      }},
 };
 
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
-}
-
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
 

@@ -1,0 +1,66 @@
+# MEMFREE.COM: gives back all but its first 1 KB (4Ah), asks DOS for the
+# largest free block (48h with BX = FFFFh) and appends it, in paragraphs as
+# five decimal digits and a line end, to C:\HARNESS\MEMFREE.TXT. Started
+# with a command tail (as WM.EXE by "WM EXPORT WENDMOR.AUT"), it also
+# writes WENDMOR.AUT in the current directory, as the export stand-in does.
+        .code16
+        .text
+        .globl _start
+_start:
+        movw    $0x3FE, %sp             # the stack inside the kept 1 KB
+        movb    $0x4A, %ah
+        movw    $0x40, %bx              # ES is the PSP
+        int     $0x21
+        movb    $0x48, %ah
+        movw    $0xFFFF, %bx
+        int     $0x21
+        movw    %bx, %ax                # five digits, last first
+        movw    $digits + 5, %di
+        movw    $10, %cx
+1:      xorw    %dx, %dx
+        divw    %cx
+        addb    $'0', %dl
+        decw    %di
+        movb    %dl, (%di)
+        cmpw    $digits, %di
+        jne     1b
+        movw    $0x3D01, %ax            # open for writing, else create
+        movw    $name, %dx
+        int     $0x21
+        jnc     2f
+        movw    $0x3C00, %ax
+        xorw    %cx, %cx
+        int     $0x21
+        jc      3f
+2:      movw    %ax, %bx
+        movw    $0x4202, %ax            # to the end
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        movb    $0x40, %ah
+        movw    $7, %cx
+        movw    $digits, %dx
+        int     $0x21
+        movb    $0x3E, %ah
+        int     $0x21
+3:      cmpb    $0, 0x80                # no command tail: done
+        je      4f
+        movw    $0x3C00, %ax
+        xorw    %cx, %cx
+        movw    $export, %dx
+        int     $0x21
+        jc      4f
+        movw    %ax, %bx
+        movw    $0x4000, %ax
+        movw    $text_end - text, %cx
+        movw    $text, %dx
+        int     $0x21
+        movb    $0x3E, %ah
+        int     $0x21
+4:      movw    $0x4C00, %ax
+        int     $0x21
+name:   .asciz  "C:\\HARNESS\\MEMFREE.TXT"
+digits: .ascii  "00000\r\n"
+export: .asciz  "WENDMOR.AUT"
+text:   .ascii  "exported configuration\r\n"
+text_end:
