@@ -278,9 +278,10 @@ void DosPc::SetBreak(uint8_t state) { DosCall21(0x3301, 0, 0, state); }
 int16_t DosPc::DosDriveRemovable(uint8_t drive) { return int16_t(ValueOf(DosCall21(0x4408, drive))); }
 
 
-// Every end of the program comes here: the user's BREAK state back, then
-// 4Ch, which also restores INT 22h to 24h.
+// Every end of the program comes here: the caller's INT 1Bh and BREAK state
+// back, then 4Ch, which also restores INT 22h to 24h.
 void DosPc::DosExit(uint8_t code) {
+    DosRestoreBreakVector();
     SetBreak(breakState_);
     DosCall21(uint16_t(0x4C00 | code));
     for (;;) {

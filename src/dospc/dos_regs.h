@@ -38,6 +38,8 @@ void DosInt21(wm::dos::Regs* r);
 void BiosInt10(wm::dos::Regs* r);
 void BiosInt11(wm::dos::Regs* r);
 void BiosInt16(wm::dos::Regs* r);
+// Puts back the INT 1Bh the program found (start.S set its own).
+void DosRestoreBreakVector();
 // Every interrupt the stubs above make, counted.
 extern uint32_t DosServices;
 // 4B00h with DS:DX = path and ES:BX = the parameter block, both near; AX,

@@ -22,13 +22,22 @@ _start:
         cld
         rep stosb
         movw    %bx, DosPspSegment
-        // The program's own INT 23h and 24h for the whole run; DOS puts the
-        // caller's back from the PSP at 4Ch.
+        // The program's own INT 1Bh, 23h and 24h for the whole run. DOS puts
+        // the caller's 23h and 24h back from the PSP at 4Ch; 1Bh, the BIOS's
+        // Ctrl+Break, is kept to be put back by DosRestoreBreakVector.
+        movw    $0x351B, %ax
+        int     $0x21
+        movw    %bx, savedInt1B
+        movw    %es, savedInt1B + 2
+        pushw   %ds
+        popw    %es
         pushw   %ds
         pushw   %cs
         popw    %ds
-        movw    $0x2523, %ax
+        movw    $0x251B, %ax
         movw    $DosBreakHandler, %dx
+        int     $0x21
+        movw    $0x2523, %ax
         int     $0x21
         movw    $0x2524, %ax
         movw    $DosCriticalErrorHandler, %dx
@@ -121,7 +130,9 @@ _start:
         INT_STUB BiosInt11, 0x11
         INT_STUB BiosInt16, 0x16
 
-// INT 23h: Ctrl+C or Ctrl+Break; IRET tells DOS to go on with the call.
+// INT 1Bh and 23h: Ctrl+Break, Ctrl+C. At 1Bh DOS's own handler would note
+// a break for its next check (which writes "^C"), so the BIOS's 0000h key
+// is all that stays; at 23h IRET tells DOS to go on with the call.
 DosBreakHandler:
         iretw
 
@@ -134,6 +145,16 @@ DosCriticalErrorHandler:
         jz      5f
         movb    $3, %al
 5:      iretw
+
+// void DosRestoreBreakVector(): the caller's INT 1Bh back, before 4Ch.
+        .globl DosRestoreBreakVector
+DosRestoreBreakVector:
+        pushw   %ds
+        movw    $0x251B, %ax
+        ldsw    savedInt1B, %dx
+        int     $0x21
+        popw    %ds
+        retl
 
 // int DosExecCall(const char* path, void* paramBlock): 4B00h. DOS before
 // 3.0 keeps only CS:IP across the call, so SS:SP live in the code segment.
@@ -157,6 +178,9 @@ DosExecCall:
 1:      RESTORE_REGS_AND_RETURN
 savedSs: .word 0
 savedSp: .word 0
+
+        .data
+savedInt1B: .word 0, 0
 
 // The memory routines GCC may call, near pointers in DS = ES. memcpy is
 // memmove: a copy that minds overlap serves both.

@@ -2,10 +2,13 @@
 // each run compared with the simulated PC on the same release and keys: a
 // release started from a CD-ROM, a 40-column mode at start, too little
 // memory, the memory the export is left, and breaks pressed throughout.
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
 #include "dos_machines.h"
+#include "support/sim_release.h"
 
 namespace wm::dostest {
 namespace {
@@ -103,6 +106,74 @@ TEST_P(OnBoth, TheExportHasAllButAtMost100KbOfTheMemory) {
     RecordProperty("kept_bytes", int(keptBytes));
     EXPECT_LE(keptBytes, 100u * 1024);
     EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+}
+
+// The DOS image with eighteen entries of 200,000 bytes each: 3.6 MB to
+// extract, several seconds at a low speed.
+const Bytes& BigRelease() {
+    static const Bytes release = [] {
+        std::ifstream in(WM_DOS_IMAGE, std::ios::binary);
+        const Bytes image{std::istreambuf_iterator<char>(in), {}};
+        test::EntryFiles entries;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            entries[k].resize(200000);
+            for (size_t i = 0; i < entries[k].size(); ++i) entries[k][i] = char((i * 7 + k * 131 + (i >> 9)) & 0xFF);
+        }
+        return test::AsString(test::BuildSimRelease(entries, test::AsBytes(image)));
+    }();
+    return release;
+}
+
+// DOSBox-X's keyboard (its key event codes): Ctrl+Break is Ctrl with Pause,
+// Ctrl+C Ctrl with C. Each screen gets both before and inside its answer,
+// the title included (Ctrl+C is a key there); the extraction gets both three
+// times, 1.5 s apart.
+std::string TypedWithBreaks() {
+    constexpr int kEnter = 257, kEscKey = 256, kF10Key = 299, kShift = 340, kCtrl = 341, kPause = 284, kC = 67,
+                  kSemicolon = 59, kBackslash = 92;
+    constexpr int kTitle = 100000, kScreen = 5000;
+    std::ostringstream breaks;
+    breaks << " +" << kCtrl << " " << kPause << " +" << kCtrl << " " << kC;
+    const std::string b = breaks.str();
+    std::ostringstream t;
+    t << kTitle << b << "\n";
+    t << kScreen << b << " 65 71 82" << b << " 69 69 " << kEnter << "\n";  // agree
+    t << kScreen << b << " " << kEscKey << "\n";
+    t << kScreen << b << " 67 +" << kShift << " " << kSemicolon << " " << kBackslash << b << " 87 77 " << kF10Key
+      << "\n";  // c:\wm
+    for (int i = 0; i < 3; ++i) t << "@1500" << b << "\n";
+    return t.str();
+}
+
+// BREAK ON, breaks pressed at every prompt and during the extraction: the
+// program neither ends nor lets DOS write "^C"; the installation completes
+// as it does without them (screen, every file), and BREAK is ON again after,
+// with no break left pending for the next program (BREAKST.COM would be
+// stopped with "^C"). DOSBox 0.74 keeps no BREAK state (3300h reports OFF
+// after BREAK ON) and takes no typed keys here, so this runs on DOSBox-X
+// only. The ring is left out of the comparison: keys typed during the
+// extraction wait there before the start command (DOSBox-X's BIOS empties
+// the ring at Ctrl+Break and leaves its 0000h, which a real BIOS does not).
+TEST(OnDosBoxXWithBreakOn, BreaksAtEveryPromptAndDuringTheExtractionChangeNothing) {
+    SkipOrFail(DosBoxXMissing());
+    if (IsSkipped() || HasFatalFailure()) return;
+    DosRun run;
+    run.files["C:\\WM3000A3.EXE"] = BigRelease();
+    run.before = {"break on"};
+    run.breakAfter = true;
+    run.cycles = 3000;
+    run.typed = TypedWithBreaks();
+    const DosOutcome dos = RunOnDosBoxX(run);
+    EXPECT_EQ(dos.exitCode, 0) << dos.log;
+    ASSERT_EQ(dos.reports.count("BREAK.TXT"), 1u) << dos.log;
+    EXPECT_EQ(dos.reports.at("BREAK.TXT"), "ON\r\n");
+    ASSERT_GE(dos.ring.size(), 3u);
+    EXPECT_EQ(std::vector<RingKey>(dos.ring.end() - 3, dos.ring.end()),
+              (std::vector<RingKey>{{'W', 0}, {'M', 0}, {'\r', 0}}));
+    DosRun same = run;
+    same.typed.clear();
+    same.keys = kToInstallDir + "c:\\wm" + kF10;
+    EXPECT_EQ(Differences(dos, RunOnSim(same), false), "") << dos.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, OnBoth, ::testing::Values(Machine::kDosBox, Machine::kDosBoxX),

@@ -16,7 +16,9 @@
 // since the step before was typed (a new screen drawn), then until it has
 // stood still for a while (the program waits for a key; a blinking cursor
 // does not count), then presses and releases each code in turn; "+CODE"
-// holds CODE down over the code after it (a shifted key).
+// holds CODE down over the code after it (a shifted key). "@MS CODE ..."
+// instead waits MS milliseconds after the step before (keys typed while
+// the program works, the screen all but still).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -67,8 +69,12 @@ async function typeKeys(ci, screen, text) {
   for (const line of text.split("\n")) {
     const words = line.trim().split(/\s+/).filter(Boolean);
     if (words.length === 0) continue;
-    const pixels = Number(words[0]);
-    while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);
+    if (words[0].startsWith("@")) {
+      await sleep(Number(words[0].slice(1)));
+    } else {
+      const pixels = Number(words[0]);
+      while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);
+    }
     screen.reset();
     let held = null;
     for (const word of words.slice(1)) {
