@@ -176,6 +176,47 @@ TEST(OnDosBoxXWithBreakOn, BreaksAtEveryPromptAndDuringTheExtractionChangeNothin
     EXPECT_EQ(Differences(dos, RunOnSim(same), false), "") << dos.log;
 }
 
+// A write-protected floppy: the directory cannot be made, its line, then
+// Esc, as on the simulated PC. DOSBox-X answers a write to a read-only
+// image with an error at once, where a real DOS raises a critical error
+// first (which the program's INT 24h fails, so the call returns the same
+// kind of error); that handler's answers are tested below. DOSBox has no
+// write-protected medium to offer, so this runs on DOSBox-X.
+TEST(OnDosBoxXWriteProtected, ADiskErrorIsAnErrorTheProgramHandles) {
+    SkipOrFail(DosBoxXMissing());
+    if (IsSkipped() || HasFatalFailure()) return;
+    DosRun run;
+    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.floppyA = true;
+    run.writeProtectedA = true;
+    run.keys = kToInstallDir + "A:\\WM" + kF10 + "\x1b";
+    const DosOutcome dos = RunOnDosBoxX(run);
+    EXPECT_EQ(dos.exitCode, 0) << dos.log;
+    EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+}
+
+// The handlers as a DOS critical error and a break would reach them: the
+// export's stand-in, run by the installer through the emulators' command
+// interpreter, inherits its INT 23h and 24h (a real COMMAND.COM would set
+// its own for its children).
+// INT 24h answers Fail (03) where AH allows it, else Ignore (00): so on DOS
+// 2 and 3.0, which set none of the bits and know no Fail, it ignores. INT
+// 23h comes back (goes on). The emulators raise neither themselves.
+TEST_P(OnBoth, CriticalErrorsFailWhereAllowedAndBreaksGoOn) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    DosRun run;
+    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.files["C:\\WM\\WM.EXE"] = HandlersProgram();
+    run.files["C:\\WENDMOR.INS"] = "C:\r\nC:\\WM\r\n";
+    run.keys = kToInstallDir + kF10;
+    const DosOutcome dos = RunOn(GetParam(), run);
+    EXPECT_EQ(dos.exitCode, 0) << dos.log;
+    ASSERT_EQ(dos.reports.count("HANDLERS.TXT"), 1u) << dos.log;
+    // All allowed, Fail only, Retry and Ignore, none.
+    EXPECT_EQ(dos.reports.at("HANDLERS.TXT"), "03 03 00 00 RETURNED\r\n");
+    EXPECT_EQ(Differences(dos, RunOnSim(run)), "") << dos.log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Guards, OnBoth, ::testing::Values(Machine::kDosBox, Machine::kDosBoxX),
                          [](const auto& info) { return info.param == Machine::kDosBox ? "DosBox" : "DosBoxX"; });
 

@@ -158,7 +158,8 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
     if (run.cdromD) c += "mount d " + mountC + "/" + kCdRomFolder + " -t cdrom > NUL\n";
-    if (run.floppyA) c += "imgmount a C:\\HARNESS\\A.IMG -t floppy > NUL\n";
+    if (run.floppyA)
+        c += std::string("imgmount a C:\\HARNESS\\A.IMG -t floppy") + (run.writeProtectedA ? " -ro" : "") + " > NUL\n";
     c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + after;
     return c;
 }
@@ -192,7 +193,7 @@ void ReadScreen(const fs::path& harness, DosOutcome& out) {
     }
     const Bytes rc = ReadHostFile(harness / "RC.TXT");
     out.exitCode = rc.rfind("200", 0) == 0 ? 200 : rc.rfind("0", 0) == 0 ? 0 : -1;
-    for (const char* report : {"MEMFREE.TXT", "BREAK.TXT"})
+    for (const char* report : {"MEMFREE.TXT", "BREAK.TXT", "HANDLERS.TXT"})
         if (fs::exists(harness / report)) out.reports[report] = ReadHostFile(harness / report);
 }
 
@@ -299,7 +300,7 @@ int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
     words >> slashC >> program >> first;
     const std::string dir = call.currentDir.back() == '\\' ? call.currentDir : call.currentDir + "\\";
     const auto wm = sim.FileBytes(dir + "WM.EXE");
-    if (Upper(program) == "WM" && (wm == ExportProgram() || wm == MemFreeProgram()))
+    if (Upper(program) == "WM" && (wm == ExportProgram() || wm == MemFreeProgram() || wm == HandlersProgram()))
         sim.PutFile(dir + "WENDMOR.AUT", kExportText);
     if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) sim.PutFile(dir + Upper(first), kZipText);
     return 0;
@@ -341,6 +342,11 @@ const Bytes& ZipProgram() {
 
 const Bytes& MemFreeProgram() {
     static const Bytes bytes = ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / "memfree.com");
+    return bytes;
+}
+
+const Bytes& HandlersProgram() {
+    static const Bytes bytes = ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / "handlers.com");
     return bytes;
 }
 
@@ -431,6 +437,10 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
+    if (run.writeProtectedA) {
+        sim.SetReadOnlyDrive('A', true);
+        sim.SetDriveKind('A', sim::DriveKind{true, false, false});
+    }
     for (const auto& [path, bytes] : run.files)
         if (Upper(path).rfind("D:\\", 0) != 0) sim.PutFile(Upper(path), bytes);
     sim.SetProgramPath("C:\\WM3000A3.EXE");

@@ -34,6 +34,10 @@ const Bytes& ZipProgram();
 // tail, exports as ExportProgram does; VIDMODE.COM N sets video mode N;
 // BREAKST.COM appends the BREAK state to C:\HARNESS\BREAK.TXT.
 const Bytes& MemFreeProgram();
+// HANDLERS.COM, a stand-in WM.EXE that raises INT 24h and 23h through the
+// handlers it inherits and reports the answers in C:\HARNESS\HANDLERS.TXT,
+// then exports as ExportProgram does.
+const Bytes& HandlersProgram();
 // What they write: the export file WENDMOR.AUT in the current directory,
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
@@ -61,6 +65,7 @@ struct DosRun {
     std::optional<uint16_t> freeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
     bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    bool writeProtectedA = false;  // ...and write-protected (DOSBox-X: imgmount -ro)
     // Drive D: a CD-ROM holding the "D:\" files; the program is then
     // D:\WM3000A3.EXE, started in D:\.
     bool cdromD = false;
@@ -83,7 +88,8 @@ struct DosOutcome {
     std::vector<RingKey> ring;
     uint8_t videoMode = 0, columns = 0;  // the BIOS data area's, at the end
     std::map<std::string, FileState> files;  // every file, full DOS path
-    // What the harness programs wrote (MEMFREE.TXT, BREAK.TXT), DOS only.
+    // What the harness programs wrote (MEMFREE.TXT, BREAK.TXT,
+    // HANDLERS.TXT), DOS only.
     std::map<std::string, Bytes> reports;
     std::string log;                         // what the machine said, for failures
 };

@@ -174,5 +174,21 @@ TEST_F(HostPathsTest, ComspecComesFromTheEnvironmentElseNamesTheBuiltInInterpret
     EXPECT_STREQ(pc_.GetEnv("COMSPEC"), "/bin/true");
 }
 
+// A writable host folder is a fixed disk and no CD-ROM; an absent drive is
+// invalid for 4408h. (A read-only mount answers as a CD-ROM; this machine
+// offers the tests none to mount.)
+TEST_F(HostPathsTest, WritableFoldersAreFixedDisksAndNoCdRoms) {
+    MakeDir("ddir");
+    Env("WM_DRIVE_D", Host("ddir"));
+    Start();
+    EXPECT_EQ(pc_.DosDriveRemovable(0), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(3), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(4), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(5), -15) << "E: is absent";
+    EXPECT_FALSE(pc_.CdRomDrive(2));
+    EXPECT_FALSE(pc_.CdRomDrive(3));
+    EXPECT_FALSE(pc_.CdRomDrive(4));
+}
+
 }  // namespace
 }  // namespace wm::test
