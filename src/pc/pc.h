@@ -212,10 +212,11 @@ public:
     virtual void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
     // ---- The far block -------------------------------------------------------
-    // kFarBlockSize bytes that are the program's for the whole run, outside
-    // its data segment where the machine has one (on DOS a segment of its
-    // own from 48h, as the data segment has no room for them). The program
-    // file's head lives there. Offsets count from 0.
+    // kFarBlockSize bytes that are the program's from start-up on, but for
+    // the time a child program runs, outside its data segment where the
+    // machine has one (on DOS a segment of its own from 48h, as the data
+    // segment has no room for them). The program file's head lives there.
+    // Offsets count from 0.
     // 48h: the block becomes the program's (0, also when it is already), or
     // -8 with largest set to the largest block DOS could give, in paragraphs
     // (48h with BX = FFFFh).
