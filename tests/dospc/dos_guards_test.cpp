@@ -13,10 +13,6 @@
 namespace wm::dostest {
 namespace {
 
-const Bytes kF10("\0\x44", 2);
-// Title, the terms accepted, the integrity test skipped.
-const Bytes kToInstallDir = " AGREE\r\x1b";
-
 enum class Machine { kDosBox, kDosBoxX };
 
 std::optional<std::string> Missing(Machine m) { return m == Machine::kDosBox ? DosBoxMissing() : DosBoxXMissing(); }
@@ -33,7 +29,8 @@ TEST_P(OnBoth, ReleaseStartedFromACdRomInstallsToC) {
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
     run.cdromD = true;
-    run.files["D:\\WM3000A3.EXE"] = DosRelease();
+    run.startDir = "D:\\";
+    run.files["D:\\WM3000A3.EXE"] = Release();
     run.keys = kToInstallDir + "C:\\WM" + kF10;
     const DosOutcome dos = RunOn(GetParam(), run);
     EXPECT_EQ(dos.exitCode, 0) << dos.log;
@@ -49,7 +46,7 @@ TEST_P(OnBoth, ReleaseStartedFromACdRomInstallsToC) {
 TEST_P(OnBoth, FortyColumnModeAtStartIsSetToEightyColumns) {
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.files["C:\\WM3000A3.EXE"] = Release();
     run.before = {"C:\\HARNESS\\VIDMODE.COM 1"};
     run.keys = " \x1b";  // the title, then the terms cancelled
     const DosOutcome dos = RunOn(GetParam(), run);
@@ -65,9 +62,9 @@ TEST_P(OnBoth, FortyColumnModeAtStartIsSetToEightyColumns) {
 TEST_P(OnBoth, TooLittleMemorySaysHowMuchMoreIsNeeded) {
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = DosRelease();
-    // LOADFIX without a program keeps the memory; a mode set clears its line.
-    run.before = {GetParam() == Machine::kDosBox ? "LOADFIX -520" : "LOADFIX -495", "C:\\HARNESS\\VIDMODE.COM 3"};
+    run.files["C:\\WM3000A3.EXE"] = Release();
+    // LOADFIX without a program keeps the memory; CLEAR.COM clears its line.
+    run.before = {GetParam() == Machine::kDosBox ? "LOADFIX -520" : "LOADFIX -495", "C:\\HARNESS\\CLEAR.COM"};
     const DosOutcome dos = RunOn(GetParam(), run);
     EXPECT_EQ(dos.exitCode, 200) << dos.log;
     std::string row0;
@@ -89,7 +86,7 @@ TEST_P(OnBoth, TooLittleMemorySaysHowMuchMoreIsNeeded) {
 TEST_P(OnBoth, TheExportHasAllButAtMost100KbOfTheMemory) {
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.files["C:\\WM3000A3.EXE"] = Release();
     run.files["C:\\WM\\WM.EXE"] = MemFreeProgram();
     run.files["C:\\WENDMOR.INS"] = "C:\r\nC:\\WM\r\n";
     run.before = {"C:\\HARNESS\\MEMFREE.COM"};
@@ -141,7 +138,7 @@ std::string TypedWithBreaks() {
     t << kScreen << b << " " << kEscKey << "\n";
     t << kScreen << b << " 67 +" << kShift << " " << kSemicolon << " " << kBackslash << b << " 87 77 " << kF10Key
       << "\n";  // c:\wm
-    for (int i = 0; i < 3; ++i) t << "@1500" << b << "\n";
+    for (int i = 0; i < 3; ++i) t << "~1500" << b << "\n";
     return t.str();
 }
 
@@ -186,7 +183,7 @@ TEST(OnDosBoxXWriteProtected, ADiskErrorIsAnErrorTheProgramHandles) {
     SkipOrFail(DosBoxXMissing());
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.files["C:\\WM3000A3.EXE"] = Release();
     run.floppyA = true;
     run.writeProtectedA = true;
     run.keys = kToInstallDir + "A:\\WM" + kF10 + "\x1b";
@@ -205,7 +202,7 @@ TEST(OnDosBoxXWriteProtected, ADiskErrorIsAnErrorTheProgramHandles) {
 TEST_P(OnBoth, CriticalErrorsFailWhereAllowedAndBreaksGoOn) {
     if (IsSkipped() || HasFatalFailure()) return;
     DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = DosRelease();
+    run.files["C:\\WM3000A3.EXE"] = Release();
     run.files["C:\\WM\\WM.EXE"] = HandlersProgram();
     run.files["C:\\WENDMOR.INS"] = "C:\r\nC:\\WM\r\n";
     run.keys = kToInstallDir + kF10;

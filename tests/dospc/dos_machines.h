@@ -29,6 +29,8 @@ using Bytes = std::string;
 // an installed product's WM.EXE that exports its configuration, and PKZIP.
 const Bytes& ExportProgram();
 const Bytes& ZipProgram();
+// The program path in dir ("C:\" or "C:\REL").
+std::string ProgramIn(const std::string& dir);
 // The other helpers (programs/*.s): MEMFREE.COM, which appends the largest
 // free block in paragraphs to C:\HARNESS\MEMFREE.TXT and, given a command
 // tail, exports as ExportProgram does; VIDMODE.COM N sets video mode N;
@@ -42,6 +44,8 @@ const Bytes& HandlersProgram();
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
 inline constexpr char kZipText[] = "new backup\r\n";
+// The line the demo release's WM.EXE shows when run bare.
+inline constexpr char kDemoMessage[] = "Wendmoor 3000 demo: the mailer itself is not part of this demo.";
 
 struct FileState {
     Bytes bytes;
@@ -51,8 +55,9 @@ struct FileState {
 
 struct DosRun {
     // Files by full DOS path, upper case ("C:\WM3000A3.EXE", "A:\X\Y.Z").
-    // The program is C:\WM3000A3.EXE, started in C:\.
+    // The program is WM3000A3.EXE in startDir, started there.
     std::map<std::string, Bytes> files;
+    std::string startDir = "C:\\";
     // The key script: characters, an extended key as 0 and its scan code.
     Bytes keys;
     // The keys as typed on the emulated keyboard instead (DOSBox-X only):
@@ -64,10 +69,22 @@ struct DosRun {
     // Free 512-byte clusters reported for C: (plenty when unset).
     std::optional<uint16_t> freeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
-    bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    bool comspecUnset = false;
+    // Drive A: a formatted 1.44 MB floppy (DOSBox-X), a folder mounted as
+    // a floppy drive (DOSBox).
+    bool floppyA = false;
+    // Keys waiting in the BIOS keyboard ring while the program works, as if
+    // typed then: on DOS put there by a stand-in before the program starts
+    // (reading a redirected input, it leaves the ring alone), on the
+    // simulated PC when the first file is created.
+    std::string ringKeys;
+    // The command interpreter goes on with the keys the program leaves in
+    // the ring, and the record is taken after them: exit code and screen
+    // are then those of the command it ran.
+    bool shellRunsQueuedKeys = false;
     bool writeProtectedA = false;  // ...and write-protected (DOSBox-X: imgmount -ro)
-    // Drive D: a CD-ROM holding the "D:\" files; the program is then
-    // D:\WM3000A3.EXE, started in D:\.
+    // Drive D: a CD-ROM holding the "D:\" files (startDir "D:\" starts the
+    // program there).
     bool cdromD = false;
     std::vector<std::string> before;  // shell lines before the program (HARNESS programs by name)
     bool breakAfter = false;          // BREAKST.COM right after the program
@@ -94,24 +111,35 @@ struct DosOutcome {
     std::string log;                         // what the machine said, for failures
 };
 
-// The DOS release the tests run (build/dos-release/WM3000A3.EXE).
-const Bytes& DosRelease();
-
 // Why the machine cannot run here, or nothing when it can.
 std::optional<std::string> DosBoxMissing();
 std::optional<std::string> DosBoxXMissing();
+// Skips a test whose machine is missing; where CI runs (CI=true) it fails.
+inline void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
+}
+
+// The DOS release file, and keys as the DOS program reads a script: F10
+// and Del are extended keys.
+const Bytes& Release();
+inline const Bytes kF10("\0\x44", 2);
+inline const Bytes kDel("\0\x53", 2);
+inline const Bytes kEsc = "\x1b";
+// Title, the terms accepted, the integrity test skipped.
+inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);
 DosOutcome RunOnSim(const DosRun& run);
 
-// A missing machine skips the test, except where CI runs (CI=true): there
-// it fails. The caller returns when the test is skipped or has failed.
-void SkipOrFail(const std::optional<std::string>& missing);
-
-// "" when the two agree on exit code, every cell, the ring (unless left
-// out) and every file's bytes (and dates, where both kept them); otherwise
-// what differs.
+// "" when the two agree on exit code, every cell, the video mode, the ring
+// (unless left out) and every file's bytes (and dates, where both kept
+// them); otherwise what differs.
 std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing = true);
+// The same for the files alone.
+std::string FileDifferences(const DosOutcome& dos, const DosOutcome& sim);
 
 }  // namespace wm::dostest

@@ -11,14 +11,15 @@
 // to read while DOS works on it.
 //
 // JOB_DIR/keys, when present, holds key steps typed on the emulated
-// keyboard, one a line: "PIXELS CODE CODE ...". A step waits until the
+// keyboard, one a line: "PIXELS CODE CODE ..." or "@TEXT CODE ...", which
+// waits until the console has shown TEXT (no spaces). A PIXELS step waits until the
 // screen has changed in more than PIXELS pixels from one frame to the next
 // since the step before was typed (a new screen drawn), then until it has
 // stood still for a while (the program waits for a key; a blinking cursor
 // does not count), then presses and releases each code in turn; "+CODE"
-// holds CODE down over the code after it (a shifted key). "@MS CODE ..."
-// instead waits MS milliseconds after the step before (keys typed while
-// the program works, the screen all but still).
+// holds CODE down over the code after it (a shifted key). "~MS CODE ..."
+// waits MS milliseconds after the step before (keys typed while the
+// program works, the screen all but still).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -70,6 +71,10 @@ async function typeKeys(ci, screen, text) {
     const words = line.trim().split(/\s+/).filter(Boolean);
     if (words.length === 0) continue;
     if (words[0].startsWith("@")) {
+      // "@TEXT": until the console has shown TEXT, then a while more.
+      while (!log.join("").includes(words[0].slice(1))) await sleep(50);
+      await sleep(kSettledMs);
+    } else if (words[0].startsWith("~")) {
       await sleep(Number(words[0].slice(1)));
     } else {
       const pixels = Number(words[0]);

@@ -1,6 +1,5 @@
-# VIDMODE.COM N: sets BIOS video mode N (one digit, 0 to 9), which also
-# clears the screen: "VIDMODE 1" gives 40 x 25 colour text, "VIDMODE 3" a
-# clear 80 x 25 screen without the shell's CLS.
+# VIDMODE.COM N: sets BIOS video mode N (one digit, 0 to 9): "VIDMODE 1"
+# starts the next program in 40 x 25 colour text.
         .code16
         .text
         .globl _start
