@@ -24,38 +24,12 @@ _start:
         call    hex
         loop    1b
         int     $0x23                   # comes back when the handler goes on
-        movw    $0x3D01, %ax            # open for writing, else create
         movw    $name, %dx
-        int     $0x21
-        jnc     2f
-        movw    $0x3C00, %ax
-        xorw    %cx, %cx
-        int     $0x21
-        jc      3f
-2:      movw    %ax, %bx
-        movw    $0x4202, %ax            # to the end
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
-        movb    $0x40, %ah
-        movw    $report_end - report, %cx
-        movw    $report, %dx
-        int     $0x21
-        movb    $0x3E, %ah
-        int     $0x21
-3:      movw    $0x3C00, %ax
-        xorw    %cx, %cx
-        movw    $export, %dx
-        int     $0x21
-        jc      4f
-        movw    %ax, %bx
-        movw    $0x4000, %ax
-        movw    $text_end - text, %cx
-        movw    $text, %dx
-        int     $0x21
-        movb    $0x3E, %ah
-        int     $0x21
-4:      movw    $0x4C00, %ax
+        movw    $report, %si
+        movw    $report_end - report, %di
+        call    append
+        call    export
+        movw    $0x4C00, %ax
         int     $0x21
 
 # AL as two hex digits and a blank at DI.
@@ -80,6 +54,4 @@ allowed: .byte  0x38, 0x08, 0x30, 0x00  # all; Fail; Retry and Ignore; none (DOS
 name:   .asciz  "C:\\HARNESS\\HANDLERS.TXT"
 report: .ascii  "-- -- -- -- RETURNED\r\n"
 report_end:
-export: .asciz  "WENDMOR.AUT"
-text:   .ascii  "exported configuration\r\n"
-text_end:
+        .include "harness.inc"

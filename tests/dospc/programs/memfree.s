@@ -2,7 +2,7 @@
 # largest free block (48h with BX = FFFFh) and appends it, in paragraphs as
 # five decimal digits and a line end, to C:\HARNESS\MEMFREE.TXT. Started
 # with a command tail (as WM.EXE by "WM EXPORT WENDMOR.AUT"), it also
-# writes WENDMOR.AUT in the current directory, as the export stand-in does.
+# exports as the export stand-in does.
         .code16
         .text
         .globl _start
@@ -24,43 +24,15 @@ _start:
         movb    %dl, (%di)
         cmpw    $digits, %di
         jne     1b
-        movw    $0x3D01, %ax            # open for writing, else create
         movw    $name, %dx
-        int     $0x21
-        jnc     2f
-        movw    $0x3C00, %ax
-        xorw    %cx, %cx
-        int     $0x21
-        jc      3f
-2:      movw    %ax, %bx
-        movw    $0x4202, %ax            # to the end
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
-        movb    $0x40, %ah
-        movw    $7, %cx
-        movw    $digits, %dx
-        int     $0x21
-        movb    $0x3E, %ah
-        int     $0x21
-3:      cmpb    $0, 0x80                # no command tail: done
-        je      4f
-        movw    $0x3C00, %ax
-        xorw    %cx, %cx
-        movw    $export, %dx
-        int     $0x21
-        jc      4f
-        movw    %ax, %bx
-        movw    $0x4000, %ax
-        movw    $text_end - text, %cx
-        movw    $text, %dx
-        int     $0x21
-        movb    $0x3E, %ah
-        int     $0x21
-4:      movw    $0x4C00, %ax
+        movw    $digits, %si
+        movw    $7, %di
+        call    append
+        cmpb    $0, 0x80                # no command tail: no export
+        je      2f
+        call    export
+2:      movw    $0x4C00, %ax
         int     $0x21
 name:   .asciz  "C:\\HARNESS\\MEMFREE.TXT"
 digits: .ascii  "00000\r\n"
-export: .asciz  "WENDMOR.AUT"
-text:   .ascii  "exported configuration\r\n"
-text_end:
+        .include "harness.inc"
