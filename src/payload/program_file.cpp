@@ -76,12 +76,14 @@ void OpenRelease() {
     ReleaseHandle = HandleOpen(MakeText(path));
 }
 
+namespace {
+
+// KB that ProgramHead's block lacks when DOS's largest free block has the
+// given paragraphs, rounded up.
 uint32_t FarBlockShortKb(uint16_t largestParagraphs) {
     if (largestParagraphs >= kFarBlockParagraphs) return 0;
     return (uint32_t(kFarBlockParagraphs - largestParagraphs) * 16 + 1023) / 1024;
 }
-
-namespace {
 
 // The far block, or the memory line: on a cleared screen once the screens
 // have begun.

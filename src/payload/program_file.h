@@ -33,9 +33,6 @@ void OpenRelease();  // ReleaseHandle := HandleOpen(own path)
 // Has the far block for ProgramHead, fills it, unmasks and checks the
 // directory; on failure writes its line and ends with exit code 200.
 void ValidateRelease(int32_t programSize);
-// KB that ProgramHead's block lacks when DOS's largest free block has the
-// given paragraphs (0 when it fits), rounded up.
-uint32_t FarBlockShortKb(uint16_t largestParagraphs);
 // Runs a program without ProgramHead's block, so the child has its memory,
 // then has the block and reads ProgramHead again. When either fails, the
 // line says so on a cleared screen and the program ends with exit code 200.
