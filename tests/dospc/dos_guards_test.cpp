@@ -73,6 +73,7 @@ TEST_P(OnBoth, TooLittleMemorySaysHowMuchMoreIsNeeded) {
     ASSERT_TRUE(std::regex_match(row0, m, std::regex("Not enough memory for the installation: (\\d+) KB more needed\\. *")))
         << row0;
     const int kb = std::stoi(m[1]);
+    std::cout << "too little memory: " << kb << " KB more needed\n";
     EXPECT_GE(kb, 5);
     EXPECT_LE(kb, 40);
     run.freeParagraphs = uint16_t(2899 - 64 * kb);
