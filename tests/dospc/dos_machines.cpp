@@ -1,5 +1,6 @@
 #include "dos_machines.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -302,6 +303,16 @@ std::string Hex(unsigned v, int width) {
 
 }  // namespace
 
+const Bytes& Release() {
+    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
+    return bytes;
+}
+
+const Bytes& Archive() {
+    static const Bytes bytes = ReadHostFile(WM_DOS_ARCHIVE);
+    return bytes;
+}
+
 const Bytes& ExportProgram() {
     static const Bytes bytes = ReadHostFile(WM_DOS_EXPORT_PROGRAM);
     return bytes;
@@ -324,6 +335,23 @@ std::optional<std::string> DosBoxXMissing() {
                " (scripts/deps.sh test installs it)";
     if (!OnPath("mformat")) return "mtools is not installed (Debian package mtools)";
     return std::nullopt;
+}
+
+std::optional<std::string> BrowserMissing() {
+    if (!OnPath("node")) return "node is not installed (Debian packages nodejs, npm)";
+    if (!fs::exists(fs::path(WM_NODE_MODULES) / "puppeteer-core" / "package.json"))
+        return "the npm package puppeteer-core is not installed in " + std::string(WM_NODE_MODULES) +
+               " (scripts/deps.sh test installs it)";
+    if (!OnPath("chromium")) return "chromium is not installed (Debian package chromium)";
+    if (!OnPath("python3")) return "python3 is not installed (Debian package python3)";
+    return std::nullopt;
+}
+
+void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
 }
 
 DosOutcome RunOnDosBox(const DosRun& run) {
@@ -384,6 +412,51 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     return out;
 }
 
+PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& demoText,
+                      const std::vector<std::string>& shots, const std::string& shotsPrefix) {
+    Scratch s;
+    std::string stepLines, shotWords;
+    for (const PageStep& step : steps) {
+        stepLines += step.name;
+        for (const std::string& key : step.keys) stepLines += " " + key;
+        stepLines += "\n";
+        if (step.name != "final") WriteHostFile(s.dir / (step.name + ".bin"), Bytes(step.screen.begin(), step.screen.end()));
+    }
+    for (const std::string& shot : shots) shotWords += shot + "\n";
+    WriteHostFile(s.dir / "steps", stepLines);
+    WriteHostFile(s.dir / "shots", shotWords);
+    WriteHostFile(s.dir / "demo", demoText);
+    const bool ended = RunHostCommand({"node", WM_TRY_SCRIPT, WM_NODE_MODULES, WM_TRY_DIR, s.dir.string(), shotsPrefix},
+                                      {}, s.dir / "node.log", 240);
+    const fs::path back = s.dir / "out";
+    PageOutcome out;
+    out.log = ReadHostFile(s.dir / "node.log");
+    if (fs::exists(back / "log")) out.log += ReadHostFile(back / "log");
+    if (!ended) throw std::runtime_error("the page's run did not end: " + out.log);
+    const auto page = [](const Bytes& bytes) {
+        TextPage p{};
+        if (bytes.size() == p.size()) std::copy(bytes.begin(), bytes.end(), p.begin());
+        return p;
+    };
+    for (const PageStep& step : steps) out.screens[step.name] = page(ReadHostFile(back / (step.name + ".bin")));
+    out.demo = page(ReadHostFile(back / "demo.bin"));
+    if (fs::exists(back / "files"))
+        for (const auto& e : fs::directory_iterator(back / "files")) out.files[e.path().filename().string()] = ReadHostFile(e.path());
+    if (fs::exists(back / "listing")) out.listing = ReadHostFile(back / "listing");
+    out.again = page(ReadHostFile(back / "again.bin"));
+    out.againDriveC = ReadHostFile(back / "again-c");
+    out.filePage = ReadHostFile(back / "file-page");
+    out.outsideRequests = ReadHostFile(back / "requests");
+    const std::string timing = ReadHostFile(back / "timing");
+    const auto number = [&](const std::string& key) {
+        const size_t at = timing.find("\"" + key + "\":");
+        return at == std::string::npos ? -1 : std::atoi(timing.c_str() + at + key.size() + 3);
+    };
+    out.firstScreenMs = number("firstScreenMs");
+    out.endMs = number("endMs");
+    return out;
+}
+
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
@@ -417,19 +490,24 @@ DosOutcome RunOnSim(const DosRun& run) {
     return out;
 }
 
+std::string ScreenDifferences(const TextPage& dos, const TextPage& sim) {
+    std::ostringstream d;
+    int cells = 0;
+    for (size_t i = 0; i < 2000; ++i) {
+        if (dos[2 * i] == sim[2 * i] && dos[2 * i + 1] == sim[2 * i + 1]) continue;
+        if (++cells <= 12)
+            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos[2 * i], 2) << "/"
+              << Hex(dos[2 * i + 1], 2) << ", simulated " << Hex(sim[2 * i], 2) << "/" << Hex(sim[2 * i + 1], 2)
+              << "\n";
+    }
+    if (cells > 0) d << cells << " cells differ\n";
+    return d.str();
+}
+
 std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
     std::ostringstream d;
     if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
-    int cells = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (dos.screen[size_t(2 * i)] == sim.screen[size_t(2 * i)] && dos.screen[size_t(2 * i + 1)] == sim.screen[size_t(2 * i + 1)])
-            continue;
-        if (++cells <= 12)
-            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos.screen[size_t(2 * i)], 2) << "/"
-              << Hex(dos.screen[size_t(2 * i + 1)], 2) << ", simulated " << Hex(sim.screen[size_t(2 * i)], 2) << "/"
-              << Hex(sim.screen[size_t(2 * i + 1)], 2) << "\n";
-    }
-    if (cells > 0) d << cells << " cells differ\n";
+    d << ScreenDifferences(dos.screen, sim.screen);
     if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
     for (const auto& [path, f] : dos.files) {
         const auto other = sim.files.find(path);

@@ -1,5 +1,6 @@
 // The DOS release on real DOS machines, and the same run on the simulated
-// PC, for comparing the two.
+// PC, for comparing the two; and the release on the page of build/try in a
+// browser.
 //
 // A run is a drive C: (files by DOS path), a key script as the DOS program
 // reads it from standard input, and a few machine settings. It is carried
@@ -22,6 +23,11 @@
 namespace wm::dostest {
 
 using Bytes = std::string;
+using TextPage = std::array<uint8_t, 4000>;  // character and attribute, row by row
+
+// The DOS release of the build: build/dos-release/WM3000A3.EXE and .ZIP.
+const Bytes& Release();
+const Bytes& Archive();
 
 // The stand-in DOS programs the tests put on the machines (COM images):
 // an installed product's WM.EXE that exports its configuration, and PKZIP.
@@ -63,7 +69,7 @@ struct RingKey {
 
 struct DosOutcome {
     int exitCode = -1;  // -1 when it ended otherwise
-    std::array<uint8_t, 4000> screen{};
+    TextPage screen{};
     std::vector<RingKey> ring;
     std::map<std::string, FileState> files;  // every file, full DOS path
     std::string log;                         // what the machine said, for failures
@@ -72,10 +78,43 @@ struct DosOutcome {
 // Why the machine cannot run here, or nothing when it can.
 std::optional<std::string> DosBoxMissing();
 std::optional<std::string> DosBoxXMissing();
+std::optional<std::string> BrowserMissing();
+// Skips the test for a missing machine; where CI runs (CI=true) fails it.
+void SkipOrFail(const std::optional<std::string>& missing);
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);
 DosOutcome RunOnSim(const DosRun& run);
+
+// The page of build/try in headless Chromium (try_page.js): one step a
+// screen, in order. The page's drive C: holds the release and its archive.
+struct PageStep {
+    std::string name;            // "final": the screen the installer ended with
+    TextPage screen{};           // awaited before the keys are typed
+    std::vector<std::string> keys;  // KeyboardEvent codes, "Shift+CODE" with Shift held
+};
+
+struct PageOutcome {
+    std::map<std::string, TextPage> screens;  // by step name, as the page showed it
+    TextPage demo{};                          // the text page once demoText showed, or at the time-out
+    std::map<std::string, Bytes> files;       // the installation folder as the machine holds it, by name
+    std::string listing;                      // the page's table of that folder: "NAME SIZE DATE TIME" lines
+    TextPage again{};                         // the first step's screen after the button to start again
+    std::string againDriveC;                  // then the root of drive C:, one name a line
+    std::string filePage;                     // what the page says as a file:// page
+    std::string outsideRequests;              // one a line: requests beyond the page's own server
+    int firstScreenMs = -1, endMs = -1;       // from opening the page
+    std::string log;
+};
+
+// demoText empty: nothing is awaited after the installer. The screenshots
+// of the steps named in shots go to shotsPrefix-NAME.png.
+PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& demoText,
+                      const std::vector<std::string>& shots, const std::string& shotsPrefix);
+
+// "" when the two pages agree in every cell; otherwise the first cells that
+// differ and how many do.
+std::string ScreenDifferences(const TextPage& dos, const TextPage& sim);
 
 // "" when the two agree on exit code, every cell, the ring and every file's
 // bytes (and dates, where both kept them); otherwise what differs.

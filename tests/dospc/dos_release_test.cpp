@@ -7,31 +7,12 @@
 // fails the tests instead of skipping them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "dos_machines.h"
 
 namespace wm::dostest {
 namespace {
-
-const Bytes& Release() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-const Bytes& Archive() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
 
 // Keys as the DOS program reads a script: F10 and Del are extended keys.
 const Bytes kF10("\0\x44", 2);
@@ -153,13 +134,6 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
 };
-
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
-}
 
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
