@@ -8,7 +8,7 @@
 // waits until the machine's text page is JOB_DIR/NAME.bin (4000 bytes), or
 // for at most kScreenMs, writes the text page it last read to
 // JOB_DIR/out/NAME.bin, and then types the keys: KeyboardEvent codes,
-// "Shift+CODE" for a key typed with Shift held. The step named "final"
+// "Shift+CODE" or "Control+CODE" for a key typed with the modifier held. The step named "final"
 // instead waits for the page's record of the installer's end and takes its
 // screen. Then the driver reads every file of the installation folder into
 // out/files, the page's table of them into out/listing ("NAME SIZE DATE

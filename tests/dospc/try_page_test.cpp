@@ -17,42 +17,66 @@
 namespace wm::dostest {
 namespace {
 
-// What is typed before each screen's successor: as the DOS program reads
-// it on the simulated PC, and as keys on the page (capitals and ':' with
-// Shift held, F10 after the text when asked).
-struct Typing {
-    const char* screen;
-    Bytes text;
-    bool f10;
+// A key as the DOS program reads it (a character, or 0 and the scan code
+// of an extended key) and as the page is given it: a KeyboardEvent code,
+// "Shift+CODE" or "Control+CODE" with the modifier held.
+struct Key {
+    Bytes dos;
+    std::string page;
 };
+using Keys = std::vector<Key>;
 
-const Typing kNewInstallation[] = {
-    {"title", " ", false},
-    {"terms", "AGREE\r", false},
-    {"archive", "\x1b", false},
-    {"directory", "C:\\WENDMOOR", true},
-    {"final", "", false},
-};
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
-const Bytes kF10("\0\x44", 2);
-
-std::vector<std::string> PageKeys(const Typing& t) {
-    std::vector<std::string> keys;
-    for (const char c : t.text) {
-        if (c >= 'A' && c <= 'Z') keys.push_back(std::string("Shift+Key") + c);
-        else if (c >= 'a' && c <= 'z') keys.push_back(std::string("Key") + char(c - 32));
-        else if (c >= '0' && c <= '9') keys.push_back(std::string("Digit") + c);
-        else if (c == ':') keys.push_back("Shift+Semicolon");
-        else if (c == '\\') keys.push_back("Backslash");
-        else if (c == '.') keys.push_back("Period");
-        else if (c == ' ') keys.push_back("Space");
-        else if (c == '\r') keys.push_back("Enter");
-        else if (c == '\x1b') keys.push_back("Escape");
+// Characters as a US keyboard types them: capitals and ':' with Shift.
+Keys Chars(const std::string& text) {
+    Keys keys;
+    for (const char c : text) {
+        std::string page;
+        if (c >= 'A' && c <= 'Z') page = std::string("Shift+Key") + c;
+        else if (c >= 'a' && c <= 'z') page = std::string("Key") + char(c - 32);
+        else if (c >= '0' && c <= '9') page = std::string("Digit") + c;
+        else if (c == ':') page = "Shift+Semicolon";
+        else if (c == '\\') page = "Backslash";
+        else if (c == '.') page = "Period";
+        else if (c == ' ') page = "Space";
+        else if (c == '\r') page = "Enter";
+        else if (c == '\b') page = "Backspace";
+        else if (c == '\x1b') page = "Escape";
         else throw std::invalid_argument("no key for this character on the page");
+        keys.push_back(Key{Bytes(1, c), page});
     }
-    if (t.f10) keys.push_back("F10");
     return keys;
 }
+
+Key Extended(uint8_t scan, const char* page) { return Key{Bytes{'\0', char(scan)}, page}; }
+Key Ctrl(char letter) { return Key{Bytes(1, char(letter - '@')), std::string("Control+Key") + letter}; }
+
+const Key kF10 = Extended(0x44, "F10"), kHome = Extended(0x47, "Home"), kEnd = Extended(0x4F, "End"),
+          kLeft = Extended(0x4B, "ArrowLeft"), kRight = Extended(0x4D, "ArrowRight"), kUp = Extended(0x48, "ArrowUp"),
+          kDown = Extended(0x50, "ArrowDown"), kDel = Extended(0x53, "Delete");
+
+// A new installation, each screen with the keys typed on it. The directory
+// is typed with every editing key the field knows: "C:\WM.1", Ctrl+N leaves
+// the field and comes back, End, two Backspaces and Del make it "C:\W", and
+// from Home three Rights and "WENDMOOR" give "C:\WENDMOOR"; Up and Down
+// leave and come back again.
+struct Screen {
+    const char* name;
+    Keys keys;
+};
+const Screen kNewInstallation[] = {
+    {"title", Chars(" ")},
+    {"terms", Chars("AGREE\r")},
+    {"archive", Chars("\x1b")},
+    {"directory", Chars("C:\\WM.1") + Keys{Ctrl('N'), kEnd} + Chars("\b\b") + Keys{kLeft, kDel}},
+    {"edited", Keys{kHome, kRight, kRight, kRight} + Chars("WENDMOOR") + Keys{kUp, kDown}},
+    {"typed", {kF10}},
+    {"final", {}},
+};
 
 // The characters of a text page, a line a row.
 std::string Text(const TextPage& page) {
@@ -72,12 +96,17 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     run.files["C:\\WM3000A3.ZIP"] = Archive();
     std::vector<PageStep> steps;
     DosOutcome sim;
-    for (const Typing& t : kNewInstallation) {
+    for (const Screen& screen : kNewInstallation) {
         sim = RunOnSim(run);
-        steps.push_back(PageStep{t.screen, sim.screen, PageKeys(t)});
-        run.keys += t.text + (t.f10 ? kF10 : "");
+        PageStep step{screen.name, sim.screen, {}};
+        for (const Key& key : screen.keys) {
+            step.keys.push_back(key.page);
+            run.keys += key.dos;
+        }
+        steps.push_back(step);
     }
     ASSERT_EQ(sim.exitCode, 0);
+    ASSERT_EQ(sim.files.count("C:\\WENDMOOR\\WM.EXE"), 1u);
 
     // The demo WM.EXE shows this when it runs; a release whose WM.EXE is no
     // DOS program has nothing to show.
