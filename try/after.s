@@ -1,7 +1,7 @@
 # AFTER.COM: run by the page's DOS machine right after the installer ends,
 # before the command interpreter takes the keys the installer queued. It
 # records, in Y:\AFTER.BIN, the text page as the installer left it (4000
-# bytes; B000h on a monochrome adapter, else B800h), the current directory
+# bytes at B800h: the page's machine has a colour VGA), the current directory
 # (67 bytes: "X:\" and the path, NUL-filled), then 22 bytes for each file
 # there, as find-first puts them into the DTA: attribute, time, date, size
 # and NUL-ended name. The file is written as AFTER.$$$ and renamed once
@@ -24,14 +24,9 @@ _start:
         int     $0x21
         jc      fail
         movw    %ax, handle
-        int     $0x11                   # equipment: bits 4-5 = 11b is mono
-        andw    $0x30, %ax
-        movw    $0xB800, %dx
-        cmpw    $0x30, %ax
-        jne     1f
-        movw    $0xB000, %dx
-1:      movw    handle, %bx
+        movw    %ax, %bx
         pushw   %ds
+        movw    $0xB800, %dx
         movw    %dx, %ds
         xorw    %dx, %dx
         movw    $4000, %cx

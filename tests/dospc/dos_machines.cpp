@@ -303,45 +303,49 @@ std::string Hex(unsigned v, int width) {
 
 }  // namespace
 
-const Bytes& Release() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
-    return bytes;
+namespace {
+
+// A file of the build, read at its first use.
+const Bytes& BuildFile(const char* path) {
+    static std::map<std::string, Bytes> files;
+    auto it = files.find(path);
+    if (it == files.end()) it = files.emplace(path, ReadHostFile(path)).first;
+    return it->second;
 }
 
-const Bytes& Archive() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_ARCHIVE);
-    return bytes;
-}
+}  // namespace
 
-const Bytes& ExportProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_EXPORT_PROGRAM);
-    return bytes;
-}
-
-const Bytes& ZipProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_ZIP_PROGRAM);
-    return bytes;
-}
+const Bytes& Release() { return BuildFile(WM_DOS_RELEASE); }
+const Bytes& Archive() { return BuildFile(WM_DOS_ARCHIVE); }
+const Bytes& ExportProgram() { return BuildFile(WM_DOS_EXPORT_PROGRAM); }
+const Bytes& ZipProgram() { return BuildFile(WM_DOS_ZIP_PROGRAM); }
 
 std::optional<std::string> DosBoxMissing() {
     if (!OnPath("dosbox")) return "dosbox is not installed (Debian package dosbox)";
     return std::nullopt;
 }
 
-std::optional<std::string> DosBoxXMissing() {
+namespace {
+
+// Node.js and one file of a pinned npm package of build/npm.
+std::optional<std::string> NodePackageMissing(const std::string& package, const fs::path& file) {
     if (!OnPath("node")) return "node is not installed (Debian packages nodejs, npm)";
-    if (!fs::exists(fs::path(WM_EMULATORS_DIR) / "dist" / "emulators.js"))
-        return "the npm package emulators is not installed in " + std::string(WM_EMULATORS_DIR) +
+    if (!fs::exists(fs::path(WM_NODE_MODULES) / package / file))
+        return "the npm package " + package + " is not installed in " + WM_NODE_MODULES +
                " (scripts/deps.sh test installs it)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DosBoxXMissing() {
+    if (auto missing = NodePackageMissing("emulators", fs::path("dist") / "emulators.js")) return missing;
     if (!OnPath("mformat")) return "mtools is not installed (Debian package mtools)";
     return std::nullopt;
 }
 
 std::optional<std::string> BrowserMissing() {
-    if (!OnPath("node")) return "node is not installed (Debian packages nodejs, npm)";
-    if (!fs::exists(fs::path(WM_NODE_MODULES) / "puppeteer-core" / "package.json"))
-        return "the npm package puppeteer-core is not installed in " + std::string(WM_NODE_MODULES) +
-               " (scripts/deps.sh test installs it)";
+    if (auto missing = NodePackageMissing("puppeteer-core", "package.json")) return missing;
     if (!OnPath("chromium")) return "chromium is not installed (Debian package chromium)";
     if (!OnPath("python3")) return "python3 is not installed (Debian package python3)";
     return std::nullopt;
