@@ -212,6 +212,12 @@ canvas.addEventListener("focus", () => {
 canvas.addEventListener("mousedown", () => canvas.focus());
 window.addEventListener("resize", fitCanvas);
 $("restart").addEventListener("click", () => restart());
+// The emulator runs in this page's thread: a fault of its own lands here.
+const stopped = (what) => {
+  if (ci) statusLine.textContent = `The emulator stopped (${what}): start again.`;
+};
+window.addEventListener("error", (e) => stopped(e.message));
+window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason)));
 
 // ---- What the page offers a program driving it (its test) -----------------------
 

@@ -444,8 +444,13 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     };
     for (const PageStep& step : steps) out.screens[step.name] = page(ReadHostFile(back / (step.name + ".bin")));
     out.demo = page(ReadHostFile(back / "demo.bin"));
-    if (fs::exists(back / "files"))
-        for (const auto& e : fs::directory_iterator(back / "files")) out.files[e.path().filename().string()] = ReadHostFile(e.path());
+    const auto folder = [&](const char* name, std::map<std::string, Bytes>& into) {
+        if (fs::exists(back / name))
+            for (const auto& e : fs::directory_iterator(back / name)) into[e.path().filename().string()] = ReadHostFile(e.path());
+    };
+    folder("files", out.files);
+    folder("links", out.links);
+    out.canvas = ReadHostFile(back / "canvas");
     if (fs::exists(back / "listing")) out.listing = ReadHostFile(back / "listing");
     out.again = page(ReadHostFile(back / "again.bin"));
     out.againDriveC = ReadHostFile(back / "again-c");

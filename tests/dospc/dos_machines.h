@@ -99,6 +99,8 @@ struct PageOutcome {
     TextPage demo{};                          // the text page once demoText showed, or at the time-out
     std::map<std::string, Bytes> files;       // the installation folder as the machine holds it, by name
     std::string listing;                      // the page's table of that folder: "NAME SIZE DATE TIME" lines
+    std::string canvas;                       // "WIDTH HEIGHT SHOWN_WIDTH SHOWN_HEIGHT RENDERING" of the screen
+    std::map<std::string, Bytes> links;       // what each download link gives, by its href
     TextPage again{};                         // the first step's screen after the button to start again
     std::string againDriveC;                  // then the root of drive C:, one name a line
     std::string filePage;                     // what the page says as a file:// page

@@ -17,6 +17,9 @@
 // screen (out/demo.bin: the text page then). It presses the page's button
 // to start again, waits for the first step's screen once more
 // (out/again.bin) and lists the root of the new drive C: (out/again-c).
+// Before that it notes the screen's canvas ("WIDTH HEIGHT SHOWN_WIDTH
+// SHOWN_HEIGHT RENDERING", out/canvas) and fetches what each download link
+// of the page gives (out/links/HREF).
 // Last it opens the page as a file:// page and keeps what the page says
 // (out/file-page). out/requests lists each request that went anywhere but
 // the page's own server or its folder (such a request is refused),
@@ -150,6 +153,17 @@ async function main() {
     const screenText = (s) => String.fromCharCode(...s.filter((_, i) => i % 2 === 0));
     const screen = await waitFor(textPage, (s) => !demoText || (s != null && screenText(s).includes(demoText)));
     fs.writeFileSync(out("demo.bin"), Buffer.from(screen || []));
+
+    // The screen's scale, and the release as the page's links give it.
+    fs.writeFileSync(out("canvas"), await page.$eval("#screen", (c) =>
+      [c.width, c.height, c.getBoundingClientRect().width, c.getBoundingClientRect().height,
+       getComputedStyle(c).imageRendering].join(" ")));
+    fs.mkdirSync(out("links"));
+    const links = await page.$$eval("a[download]", (as) => as.map((a) => a.getAttribute("href")));
+    for (const href of links) {
+      const bytes = await page.evaluate(async (h) => Array.from(new Uint8Array(await (await fetch(h)).arrayBuffer())), href);
+      fs.writeFileSync(path.join(out("links"), href), Buffer.from(bytes));
+    }
 
     await page.click("#restart");
     const first = [...fs.readFileSync(path.join(jobDir, steps[0][0] + ".bin"))];

@@ -115,8 +115,12 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     const bool demoRuns = sim.files[folder + "WM.EXE"].bytes.rfind("MZ", 0) == 0;
     const PageOutcome page = RunOnPage(steps, demoRuns ? kDemo : "", {"title", "final"}, WM_TRY_SHOTS);
 
-    for (const PageStep& step : steps)
-        EXPECT_EQ(ScreenDifferences(page.screens.at(step.name), step.screen), "") << step.name << "\n" << page.log;
+    int differing = 0;
+    for (const PageStep& step : steps) {
+        const std::string d = ScreenDifferences(page.screens.at(step.name), step.screen);
+        EXPECT_EQ(d, "") << step.name << "\n" << page.log;
+        differing += d.empty() ? 0 : 1;
+    }
 
     int releaseFiles = 0;
     std::vector<std::string> listing;
@@ -152,11 +156,27 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     else std::cout << "The release's WM.EXE is no DOS program: no demo to see run.\n";
     EXPECT_EQ(page.outsideRequests, "");
 
+    // The screen scaled by a whole number, not smoothed; the links give the release.
+    std::istringstream canvas(page.canvas);
+    double width = 0, height = 0, shownWidth = 0, shownHeight = 0;
+    std::string rendering;
+    canvas >> width >> height >> shownWidth >> shownHeight >> rendering;
+    const double scale = shownWidth / width;
+    EXPECT_TRUE(width == 640 && height == 400 && scale >= 1 && scale == int(scale) && shownHeight == height * scale)
+        << page.canvas;
+    EXPECT_EQ(rendering, "pixelated");
+    ASSERT_EQ(page.links.size(), 2u);
+    EXPECT_TRUE(page.links.at("WM3000A3.EXE") == Release());
+    EXPECT_TRUE(page.links.at("WM3000A3.ZIP") == Archive());
+
     // Started again: the title on a fresh drive C: with the release alone.
     EXPECT_EQ(ScreenDifferences(page.again, steps.front().screen), "");
     EXPECT_EQ(page.againDriveC, "WM3000A3.EXE\nWM3000A3.ZIP");
     // As a file:// page it says it must be served.
     EXPECT_NE(page.filePage.find("must be served"), std::string::npos) << page.filePage;
+    std::cout << steps.size() << " screens compared with the simulated PC, " << differing << " with differing cells; "
+              << releaseFiles << "/18 release files identical; " << std::count(page.outsideRequests.begin(), page.outsideRequests.end(), '\n') + !page.outsideRequests.empty()
+              << " outside requests\n";
     std::cout << "From opening the page to the title screen: " << page.firstScreenMs << " ms; to the end: " << page.endMs
               << " ms\n";
 }
