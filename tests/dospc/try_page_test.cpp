@@ -55,9 +55,9 @@ Keys Chars(const std::string& text) {
 Key Extended(uint8_t scan, const char* page) { return Key{Bytes{'\0', char(scan)}, page}; }
 Key Ctrl(char letter) { return Key{Bytes(1, char(letter - '@')), std::string("Control+Key") + letter}; }
 
-const Key kF10 = Extended(0x44, "F10"), kHome = Extended(0x47, "Home"), kEnd = Extended(0x4F, "End"),
-          kLeft = Extended(0x4B, "ArrowLeft"), kRight = Extended(0x4D, "ArrowRight"), kUp = Extended(0x48, "ArrowUp"),
-          kDown = Extended(0x50, "ArrowDown"), kDel = Extended(0x53, "Delete");
+const Key kF10Key{kF10, "F10"}, kDelKey{kDel, "Delete"}, kHome = Extended(0x47, "Home"),
+          kEnd = Extended(0x4F, "End"), kLeft = Extended(0x4B, "ArrowLeft"), kRight = Extended(0x4D, "ArrowRight"),
+          kUp = Extended(0x48, "ArrowUp"), kDown = Extended(0x50, "ArrowDown");
 
 // A new installation, each screen with the keys typed on it. The directory
 // is typed with every editing key the field knows: "C:\WM.1", Ctrl+N leaves
@@ -72,9 +72,9 @@ const Screen kNewInstallation[] = {
     {"title", Chars(" ")},
     {"terms", Chars("AGREE\r")},
     {"archive", Chars("\x1b")},
-    {"directory", Chars("C:\\WM.1") + Keys{Ctrl('N'), kEnd} + Chars("\b\b") + Keys{kLeft, kDel}},
+    {"directory", Chars("C:\\WM.1") + Keys{Ctrl('N'), kEnd} + Chars("\b\b") + Keys{kLeft, kDelKey}},
     {"edited", Keys{kHome, kRight, kRight, kRight} + Chars("WENDMOOR") + Keys{kUp, kDown}},
-    {"typed", {kF10}},
+    {"typed", {kF10Key}},
     {"final", {}},
 };
 
@@ -108,9 +108,8 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     ASSERT_EQ(sim.exitCode, 0);
     ASSERT_EQ(sim.files.count("C:\\WENDMOOR\\WM.EXE"), 1u);
 
-    // The demo WM.EXE shows this when it runs; a release whose WM.EXE is no
-    // DOS program has nothing to show.
-    const std::string kDemo = "Wendmoor 3000 demo";
+    // A release whose WM.EXE is no DOS program has no demo to show.
+    const std::string kDemo = kDemoMessage;
     const std::string folder = "C:\\WENDMOOR\\";
     const bool demoRuns = sim.files[folder + "WM.EXE"].bytes.rfind("MZ", 0) == 0;
     const PageOutcome page = RunOnPage(steps, demoRuns ? kDemo : "", {"title", "final"}, WM_TRY_SHOTS);
