@@ -25,7 +25,8 @@
 // the page's own server or its folder (such a request is refused),
 // out/timing the milliseconds from opening the page to the first screen and
 // to the installer's end. Screenshots: SHOTS_PREFIX-NAME.png (the whole
-// page) for the steps named in JOB_DIR/shots.
+// page) for the steps named in JOB_DIR/shots, and for "demo" there once the
+// demo's text is on the screen.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -153,6 +154,7 @@ async function main() {
     const screenText = (s) => String.fromCharCode(...s.filter((_, i) => i % 2 === 0));
     const screen = await waitFor(textPage, (s) => !demoText || (s != null && screenText(s).includes(demoText)));
     fs.writeFileSync(out("demo.bin"), Buffer.from(screen || []));
+    if (shots.includes("demo")) await page.screenshot({ path: shotsPrefix + "-demo.png", fullPage: true });
 
     // The screen's scale, and the release as the page's links give it.
     fs.writeFileSync(out("canvas"), await page.$eval("#screen", (c) =>

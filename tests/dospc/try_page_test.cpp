@@ -112,7 +112,7 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     const std::string kDemo = kDemoMessage;
     const std::string folder = "C:\\WENDMOOR\\";
     const bool demoRuns = sim.files[folder + "WM.EXE"].bytes.rfind("MZ", 0) == 0;
-    const PageOutcome page = RunOnPage(steps, demoRuns ? kDemo : "", {"title", "final"}, WM_TRY_SHOTS);
+    const PageOutcome page = RunOnPage(steps, demoRuns ? kDemo : "", {"title", "final", "demo"}, WM_TRY_SHOTS);
 
     int differing = 0;
     for (const PageStep& step : steps) {
