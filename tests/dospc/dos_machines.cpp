@@ -488,7 +488,12 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     folder("files", out.files);
     folder("links", out.links);
     out.canvas = ReadHostFile(back / "canvas");
-    if (fs::exists(back / "listing")) out.listing = ReadHostFile(back / "listing");
+    const auto text = [&](const char* name, std::string& into) {
+        if (fs::exists(back / name)) into = ReadHostFile(back / name);
+    };
+    text("ended-in", out.endedIn);
+    text("files-heading", out.filesHeading);
+    text("listing", out.listing);
     out.again = page(ReadHostFile(back / "again.bin"));
     out.againDriveC = ReadHostFile(back / "again-c");
     out.filePage = ReadHostFile(back / "file-page");

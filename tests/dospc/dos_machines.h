@@ -128,7 +128,9 @@ struct PageStep {
 struct PageOutcome {
     std::map<std::string, TextPage> screens;  // by step name, as the page showed it
     TextPage demo{};                          // the text page once demoText showed, or at the time-out
-    std::map<std::string, Bytes> files;       // the installation folder as the machine holds it, by name
+    std::string endedIn;                      // the folder the installer ended in ("C:\WENDMOOR")
+    std::map<std::string, Bytes> files;       // its files as the machine holds them, by name
+    std::string filesHeading;                 // what the page says of that folder
     std::string listing;                      // the page's table of that folder: "NAME SIZE DATE TIME" lines
     std::string canvas;                       // "WIDTH HEIGHT SHOWN_WIDTH SHOWN_HEIGHT RENDERING" of the screen
     std::map<std::string, Bytes> links;       // what each download link gives, by its href

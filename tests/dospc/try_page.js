@@ -11,8 +11,9 @@
 // "Shift+CODE" or "Control+CODE" for a key typed with the modifier held. The step named "final"
 // instead waits for the page's record of the installer's end and takes its
 // screen. Then the driver reads every file of the installation folder into
-// out/files, the page's table of them into out/listing ("NAME SIZE DATE
-// TIME" lines),
+// out/files, the folder's DOS path into out/ended-in, the heading the page
+// shows for it into out/files-heading and its table into out/listing
+// ("NAME SIZE DATE TIME" lines),
 // and waits for the text in JOB_DIR/demo, when it is not empty, on the
 // screen (out/demo.bin: the text page then). It presses the page's button
 // to start again, waits for the first step's screen once more
@@ -148,7 +149,9 @@ async function main() {
         fs.writeFileSync(path.join(out("files"), f.name), Buffer.from(bytes));
       }
       const rows = await page.$$eval("#files tr", (trs) => trs.slice(1).map((tr) => tr.innerText.split("\t").join(" ")));
-      fs.writeFileSync(out("listing"), rows.join("\n") + "\n");
+      fs.writeFileSync(out("listing"), rows.map((r) => r + "\n").join(""));
+      fs.writeFileSync(out("ended-in"), after.dir);
+      fs.writeFileSync(out("files-heading"), await page.$eval("#files h2", (h) => h.innerText));
     }
 
     const screenText = (s) => String.fromCharCode(...s.filter((_, i) => i % 2 === 0));

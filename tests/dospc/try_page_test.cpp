@@ -2,7 +2,8 @@
 // installation typed on the page as keyboard events, each screen compared
 // cell by cell with the simulated PC's run of the same keys, every file of
 // the installation folder byte for byte, the demo WM.EXE started by the keys
-// the installer queued, and no request beyond the page's own server.
+// the installer queued, and no request beyond the page's own server; and a
+// cancelled run, after which the page lists no installation.
 //
 // Like the other DOS machines it must run where CI runs (CI=true).
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "dos_machines.h"
@@ -68,13 +70,19 @@ struct Screen {
     const char* name;
     Keys keys;
 };
-const Screen kNewInstallation[] = {
+const std::vector<Screen> kNewInstallation = {
     {"title", Chars(" ")},
     {"terms", Chars("AGREE\r")},
     {"archive", Chars("\x1b")},
     {"directory", Chars("C:\\WM.1") + Keys{Ctrl('N'), kEnd} + Chars("\b\b") + Keys{kLeft, kDelKey}},
     {"edited", Keys{kHome, kRight, kRight, kRight} + Chars("WENDMOOR") + Keys{kUp, kDown}},
     {"typed", {kF10Key}},
+    {"final", {}},
+};
+// The terms refused: nothing is installed.
+const std::vector<Screen> kCancelled = {
+    {"title", Chars(" ")},
+    {"terms", Chars("\x1b")},
     {"final", {}},
 };
 
@@ -88,52 +96,86 @@ std::string Text(const TextPage& page) {
     return s;
 }
 
-TEST(OnThePage, NewInstallationTypedInTheBrowser) {
-    SkipOrFail(BrowserMissing());
-    if (HasFatalFailure() || IsSkipped()) return;
+// The simulated PC's screen before each screen's keys, and its end.
+struct Expected {
+    std::vector<PageStep> steps;
+    DosOutcome end;
+};
+
+Expected OnTheSimulatedPc(const std::vector<Screen>& screens) {
     DosRun run;
     run.files["C:\\WM3000A3.EXE"] = Release();
     run.files["C:\\WM3000A3.ZIP"] = Archive();
-    std::vector<PageStep> steps;
-    DosOutcome sim;
-    for (const Screen& screen : kNewInstallation) {
-        sim = RunOnSim(run);
-        PageStep step{screen.name, sim.screen, {}};
+    Expected e;
+    for (const Screen& screen : screens) {
+        e.end = RunOnSim(run);
+        PageStep step{screen.name, e.end.screen, {}};
         for (const Key& key : screen.keys) {
             step.keys.push_back(key.page);
             run.keys += key.dos;
         }
-        steps.push_back(step);
+        e.steps.push_back(step);
     }
-    ASSERT_EQ(sim.exitCode, 0);
-    ASSERT_EQ(sim.files.count("C:\\WENDMOOR\\WM.EXE"), 1u);
+    return e;
+}
 
-    // A release whose WM.EXE is no DOS program has no demo to show.
-    const std::string kDemo = kDemoMessage;
-    const std::string folder = "C:\\WENDMOOR\\";
-    const bool demoRuns = sim.files[folder + "WM.EXE"].bytes.rfind("MZ", 0) == 0;
-    const PageOutcome page = RunOnPage(steps, demoRuns ? kDemo : "", {"title", "final", "demo"}, WM_TRY_SHOTS);
-
+// The number of the page's screens that differ from the simulated PC's.
+int ExpectScreens(const PageOutcome& page, const Expected& e) {
     int differing = 0;
-    for (const PageStep& step : steps) {
+    for (const PageStep& step : e.steps) {
         const std::string d = ScreenDifferences(page.screens.at(step.name), step.screen);
         EXPECT_EQ(d, "") << step.name << "\n" << page.log;
         differing += d.empty() ? 0 : 1;
     }
+    return differing;
+}
 
-    int releaseFiles = 0;
-    std::vector<std::string> listing;
-    for (const auto& [path, f] : sim.files) {
-        if (path.rfind(folder, 0) != 0) continue;
-        const std::string name = path.substr(folder.size());
-        listing.push_back(name + " " + std::to_string(f.bytes.size()));
+// The simulated PC's files directly in folder ("C:\WENDMOOR\"), by name.
+std::map<std::string, Bytes> FilesIn(const DosOutcome& sim, const std::string& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& [path, f] : sim.files)
+        if (path.rfind(folder, 0) == 0 && path.find('\\', folder.size()) == std::string::npos)
+            files[path.substr(folder.size())] = f.bytes;
+    return files;
+}
+
+// Each file of the folder the page's installer ended in against the
+// simulated PC's; the names of those identical.
+std::set<std::string> ExpectFiles(const PageOutcome& page, const std::map<std::string, Bytes>& sim) {
+    std::set<std::string> same;
+    for (const auto& [name, bytes] : sim) {
         const auto got = page.files.find(name);
-        ASSERT_NE(got, page.files.end()) << name << " is not on the page's drive C:";
-        EXPECT_EQ(got->second, f.bytes) << name << " differs";
-        if (got->second == f.bytes && name != "WENDMOR.INS") ++releaseFiles;
+        EXPECT_NE(got, page.files.end()) << name << " is not on the page's drive C:";
+        if (got == page.files.end()) continue;
+        EXPECT_EQ(got->second, bytes) << name << " differs";
+        if (got->second == bytes) same.insert(name);
     }
+    EXPECT_EQ(page.files.size(), sim.size()) << "the page's folder holds other files";
+    return same;
+}
+
+TEST(OnThePage, NewInstallationTypedInTheBrowser) {
+    SkipOrFail(BrowserMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Expected e = OnTheSimulatedPc(kNewInstallation);
+    const std::string folder = "C:\\WENDMOOR\\";
+    const auto sim = FilesIn(e.end, folder);
+    ASSERT_EQ(e.end.exitCode, 0);
+    ASSERT_EQ(sim.count("WM.EXE"), 1u);
+
+    // A release whose WM.EXE is no DOS program has no demo to show.
+    const std::string kDemo = kDemoMessage;
+    const bool demoRuns = sim.at("WM.EXE").rfind("MZ", 0) == 0;
+    const PageOutcome page = RunOnPage(e.steps, demoRuns ? kDemo : "", {"title", "final", "demo"}, WM_TRY_SHOTS);
+
+    const int differing = ExpectScreens(page, e);
+    EXPECT_EQ(page.endedIn + "\\", folder);
+    const std::set<std::string> same = ExpectFiles(page, sim);
+    const int releaseFiles = int(same.size() - same.count("WENDMOR.INS"));
     EXPECT_EQ(releaseFiles, 18);
-    EXPECT_EQ(page.files.size(), listing.size()) << "the page's folder holds other files";
+    std::vector<std::string> listing;
+    for (const auto& [name, bytes] : sim) listing.push_back(name + " " + std::to_string(bytes.size()));
+    EXPECT_EQ(page.filesHeading, "The installation folder C:\\WENDMOOR: 19 files");
 
     // The page's table of the folder, in the machine's directory order, with
     // a DOS date for each file. DOSBox keeps no date a program sets on a
@@ -169,15 +211,30 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     EXPECT_TRUE(page.links.at("WM3000A3.ZIP") == Archive());
 
     // Started again: the title on a fresh drive C: with the release alone.
-    EXPECT_EQ(ScreenDifferences(page.again, steps.front().screen), "");
+    EXPECT_EQ(ScreenDifferences(page.again, e.steps.front().screen), "");
     EXPECT_EQ(page.againDriveC, "WM3000A3.EXE\nWM3000A3.ZIP");
     // As a file:// page it says it must be served.
     EXPECT_NE(page.filePage.find("must be served"), std::string::npos) << page.filePage;
-    std::cout << steps.size() << " screens compared with the simulated PC, " << differing << " with differing cells; "
+    std::cout << e.steps.size() << " screens compared with the simulated PC, " << differing << " with differing cells; "
               << releaseFiles << "/18 release files identical; " << std::count(page.outsideRequests.begin(), page.outsideRequests.end(), '\n') + !page.outsideRequests.empty()
               << " outside requests\n";
     std::cout << "From opening the page to the title screen: " << page.firstScreenMs << " ms; to the end: " << page.endMs
               << " ms\n";
+}
+
+TEST(OnThePage, CancelledOnTheTermsLeavesNoInstallationToList) {
+    SkipOrFail(BrowserMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Expected e = OnTheSimulatedPc(kCancelled);
+    ASSERT_EQ(e.end.exitCode, 0);
+    const PageOutcome page = RunOnPage(e.steps, "", {}, WM_TRY_SHOTS);
+    EXPECT_EQ(ExpectScreens(page, e), 0);
+    EXPECT_EQ(page.endedIn, "C:\\");
+    const auto sim = FilesIn(e.end, "C:\\");
+    EXPECT_EQ(ExpectFiles(page, sim).size(), sim.size());
+    EXPECT_EQ(page.filesHeading, "The installer has ended without an installation (it ended in C:\\).");
+    EXPECT_EQ(page.listing, "");
+    EXPECT_EQ(page.outsideRequests, "");
 }
 
 }  // namespace
