@@ -29,9 +29,14 @@
 //   leaves a truncated file, nor an old release deleted without the new one.
 //   Programs the installer runs get a process group of their own, so the
 //   interrupt does not cut them short either.
-// - A terminal smaller than 80 x 25 shows the enlarge message instead of the
-//   screen; keys typed meanwhile are held in the terminal, never acted on
-//   unseen, and read once the screen can be seen.
+// - A terminal of 80 x 24 shows the screen folded into its rows (see
+//   host_term_display.h); a smaller one shows the enlarge message instead of
+//   the screen, and keys typed meanwhile are discarded, never acted on
+//   unseen.
+// - Ctrl+Z is an ordinary key, as on DOS. A stop sent from outside
+//   (SIGTSTP) gives the terminal back as an exit would and stops; on SIGCONT
+//   the modes are taken again and the screen is drawn whole.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -66,6 +71,7 @@ struct Terminal {
     bool scanPending = false;  // 07h gave 0 for an extended key: its scan code is next
     uint8_t pendingScan = 0;
     int emptyPolls = 0;  // key-waiting tests in a row that found the ring empty
+    bool wasHidden = false;  // the enlarge message stood at the last key wait
     bool endedMidLine = false;  // the console lines printed at the end stop inside a line
 };
 
@@ -76,7 +82,8 @@ volatile sig_atomic_t gInterrupted = 0;
 
 constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr char kInterruptedLine[] = "Installation interrupted.";
-// How long a held key wait sleeps before it asks the terminal's size again
+// How long a key wait behind the enlarge message sleeps before it asks the
+// terminal's size again
 // (a resize signal wakes it sooner).
 constexpr int kHeldWaitMs = 100;
 
@@ -152,6 +159,39 @@ void OnRestoringSignal(int sig) {
     raise(sig);
 }
 
+// A stop from outside: the terminal given back (the screen stays, the
+// cursor below it), then the stop itself; the code after raise() runs once
+// continued. Only async-signal-safe calls.
+void OnStop(int sig) {
+    const int savedErrno = errno;
+    const bool shown = gTerm.started && !gTerm.restored;
+    if (shown && gTerm.display.out.fd >= 0 && gTerm.display.takenOver) {
+        OutBuf o;
+        o.data[0] = '\x18';  // CAN: ends an escape sequence the signal may have cut in two
+        o.len = 1;
+        o.fd = gTerm.display.out.fd;
+        OutLeaveScreen(gTerm.display, o, wm::kScreenRows, 0);
+        OutFlush(o);
+    }
+    if (shown && gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSADRAIN, &gTerm.saved);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    // Continued (or never stopped: an orphaned process group ignores the
+    // stop): the modes taken again and the screen drawn whole.
+    gContinued = 1;
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    errno = savedErrno;
+}
+
 void OnResize(int) { gResized = 1; }
 void OnInterrupt(int) { gInterrupted = 1; }
 void OnContinue(int) { gContinued = 1; }
@@ -163,6 +203,7 @@ void BlockSignals(bool block) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGTSTP);
     sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -182,6 +223,8 @@ void InstallHandlers() {
     sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = OnInterrupt;
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = OnStop;
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void RestoreAtExit() {
@@ -213,7 +256,7 @@ void RestoreWithLine(HostPc& pc, const char* line) {
     OutBuf& o = gTerm.display.out;
     if (o.fd < 0) o.fd = STDERR_FILENO;
     if (gTerm.display.takenOver && o.fd != STDERR_FILENO) {
-        OutMoveTo(o, wm::kScreenRows - 1, 0);
+        OutMoveTo(o, ShownRows(gTerm.display) - 1, 0);
         OutStr(o, "\x1b[2K");
     } else if (gTerm.endedMidLine) {
         OutStr(o, LineEnd(o.fd));
@@ -244,12 +287,28 @@ void RestoreWithLine(HostPc& pc, const char* line) {
     _exit(128 + SIGINT);
 }
 
-// While the screen cannot be seen, the keys wait in the terminal: a short
-// sleep, which a resize or Ctrl+C cuts short. True when it waited.
-bool HoldWhileHidden() {
-    if (gTerm.input.scripted || !ScreenHidden(gTerm.display)) return false;
+// Keys typed so far, read or not, go unheard.
+void DiscardTyped() {
+    tcflush(gTerm.input.fd, TCIFLUSH);
+    gTerm.input.len = 0;
+}
+
+// While the screen cannot be seen, keys typed are discarded, so that none
+// acts later on a screen the user never saw: a short sleep, which a resize
+// or Ctrl+C cuts short, then the input dropped; once more when the screen
+// shows again, for the keys typed since the last sleep. True when it waited.
+bool WaitWhileHidden() {
+    if (gTerm.input.scripted) return false;
+    if (!ScreenHidden(gTerm.display)) {
+        if (gTerm.wasHidden) DiscardTyped();
+        gTerm.wasHidden = false;
+        return false;
+    }
+    gTerm.wasHidden = true;
     Show();
+    DiscardTyped();
     poll(nullptr, 0, kHeldWaitMs);
+    DiscardTyped();
     return true;
 }
 
@@ -323,7 +382,7 @@ static void WaitForKey(HostPc& pc, uint8_t* bda) {
     for (;;) {
         if (gInterrupted) Interrupted(pc);
         ServiceSignals();
-        if (HoldWhileHidden()) continue;
+        if (WaitWhileHidden()) continue;
         long long now = MonotonicMs();
         // A script gives one key per wait, so nothing is read ahead of need.
         int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
@@ -362,8 +421,8 @@ bool HostPc::BiosKeyWaiting() {
     TakeOver();
     if (gInterrupted) Interrupted(*this);
     const bool polling = gTerm.emptyPolls > 0;
-    if (HoldWhileHidden()) {
-        gTerm.emptyPolls = 0;  // no blocking wait on top of the held one
+    if (WaitWhileHidden()) {
+        gTerm.emptyPolls = 0;  // no blocking wait on top of that sleep
         return false;
     }
     if (!gTerm.input.scripted) {
