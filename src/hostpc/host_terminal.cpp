@@ -10,8 +10,9 @@
 //   BIOS ring, so discarding type-ahead cannot swallow a script).
 // - The screen goes to the controlling terminal (/dev/tty), never to standard
 //   output, when any standard stream is a terminal. With none (a run from a
-//   script or a test), nothing is drawn; the console lines (see below) go to
-//   standard error at the end instead.
+//   script or a test), or one that cannot place the cursor (TERM=dumb),
+//   nothing is drawn; the console lines (see below) and the last screen go
+//   to standard error at the end instead.
 // - Until the screen is taken over (the first wait for a key, or the first
 //   hidden cursor shape), nothing is drawn: console lines written at start
 //   (the fatal messages) are printed at the end as ordinary lines at the
@@ -47,6 +48,7 @@
 
 #include "hostpc/host_pc.h"
 #include "hostpc/host_term_display.h"
+#include "hostpc/host_term_info.h"
 #include "hostpc/host_term_input.h"
 
 namespace wm::host {
@@ -329,6 +331,9 @@ void HostPc::StartTerminal() {
     env.lcAll = getenv("LC_ALL");
     env.lcCtype = getenv("LC_CTYPE");
     env.lang = getenv("LANG");
+    env.terminfo = getenv("TERMINFO");
+    env.terminfoDirs = getenv("TERMINFO_DIRS");
+    env.home = getenv("HOME");
     TermCaps caps = DetectCaps(env);
     gTerm.mono = caps.colour == ColourMode::kMono;
     wm::ResetKeyRing(wm::BdaMemory{bda_});
@@ -339,7 +344,9 @@ void HostPc::StartTerminal() {
     bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
     bool interactive = keysFromTerminal || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
     int tty = interactive ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    gTerm.display.out.fd = tty;
+    // A terminal that cannot place the cursor is drawn on as if there were
+    // none (the last screen as text on standard error); its keys still count.
+    gTerm.display.out.fd = AddressesCursor(env) ? tty : -1;
     gTerm.display.caps = caps;
     gTerm.input.fd = STDIN_FILENO;
     gTerm.input.scripted = !keysFromTerminal;

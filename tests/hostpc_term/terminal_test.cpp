@@ -13,6 +13,7 @@
 #include "harness/paths.h"
 #include "support/pty_session.h"
 #include "display/cp437.h"
+#include "hostpc_term/terminfo_fixture.h"
 
 namespace wm::test {
 namespace {
@@ -478,6 +479,46 @@ TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
     }
     want += "Input ended; installation stopped.\n";
     EXPECT_EQ(ReadFile(o.stderrFile), want);
+}
+
+// A terminal that cannot place the cursor (TERM=dumb, or an entry without
+// cup) is drawn on as if there were none: not one escape sequence, the keys
+// still read from it, the last screen as text on standard error (here the
+// terminal too) at the end. An entry with cup is drawn on as usual.
+TEST(TerminalConsole, WithoutCursorAddressingTheLastScreenIsPrintedAsText) {
+    const std::string terminfo = MakeTempDir("terminfo");
+    WriteTermInfo(terminfo, "nocup", TermInfoEntry(kTermInfoLegacy, TermInfoStrings(-1)));
+    WriteTermInfo(terminfo, "withcup", TermInfoEntry(kTermInfoLegacy, TermInfoStrings(0)));
+    struct Case {
+        const char* term;
+        bool drawn;
+    } cases[] = {{"dumb", false}, {"nocup", false}, {"withcup", true}};
+    for (const Case& c : cases) {
+        PtyOptions o = Probe({"pattern", "0607"});
+        o.env["TERM"] = c.term;
+        o.env["TERMINFO"] = terminfo;
+        o.env["NO_COLOR"] = "1";  // the same equipment line whatever the name
+        o.rows = 30;
+        PtySession s(o);
+        if (c.drawn) {
+            ASSERT_TRUE(WaitForPattern(s, "equipment=0030 mode=7")) << c.term;
+        } else {
+            s.Pump(300);
+            EXPECT_EQ(s.Received(), "") << c.term << ": something before the end";
+        }
+        s.Type("x");
+        const PtySession::Exit e = s.WaitExit();
+        ASSERT_TRUE(e.exited) << c.term;
+        EXPECT_EQ(e.code, 0) << c.term;
+        EXPECT_EQ(s.Received().find('\x1b') == std::string::npos, !c.drawn) << c.term;
+        if (c.drawn) continue;
+        // 25 lines, then the cursor on the row below.
+        EXPECT_EQ(s.RowText(24), "equipment=0030 mode=7") << c.term;
+        EXPECT_EQ(s.CursorRow(), 25) << c.term;
+        EXPECT_EQ(s.CursorCol(), 0) << c.term;
+        for (int col = 1; col < 32; ++col) EXPECT_EQ(s.Cell(0, col).cp437, col) << c.term << " " << col;
+        EXPECT_TRUE(SameModes(s.Modes(), s.ModesAtStart())) << c.term;
+    }
 }
 
 TEST(TerminalConsole, InstallerRefusingAParameterPrintsAnOrdinaryLine) {
