@@ -289,6 +289,19 @@ void RestoreWithLine(HostPc& pc, const char* line) {
     _exit(128 + SIGINT);
 }
 
+void Bell() {
+    if (gTerm.display.out.fd < 0) return;
+    OutStr(gTerm.display.out, "\a");
+    OutFlush(gTerm.display.out);
+}
+
+// Decodes what was read; a character code page 437 has no place for is
+// refused as a field refuses a key, with the bell, never dropped unheard.
+void Decode(uint8_t* bda, int limit, long long now) {
+    DecodeInput(gTerm.input, bda, limit, now);
+    for (; gTerm.input.refused > 0; --gTerm.input.refused) Bell();
+}
+
 // Keys typed so far, read or not, go unheard.
 void DiscardTyped() {
     tcflush(gTerm.input.fd, TCIFLUSH);
@@ -393,7 +406,7 @@ static void WaitForKey(HostPc& pc, uint8_t* bda) {
         long long now = MonotonicMs();
         // A script gives one key per wait, so nothing is read ahead of need.
         int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
-        DecodeInput(gTerm.input, bda, limit, now);
+        Decode(bda, limit, now);
         if (RingCount(bda) > 0) return;
         Show();
         if (gTerm.input.ended) InputEnded(pc);
@@ -434,7 +447,7 @@ bool HostPc::BiosKeyWaiting() {
     }
     if (!gTerm.input.scripted) {
         ReadInput(gTerm.input, polling ? kIdleWaitMs : 0);
-        DecodeInput(gTerm.input, bda_, kRingKeys, MonotonicMs());
+        Decode(bda_, kRingKeys, MonotonicMs());
     } else if (polling && RingCount(bda_) == 0) {
         WaitForKey(*this, bda_);
     }
@@ -467,9 +480,7 @@ void HostPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
 
 void HostPc::BiosTeletype(uint8_t ch) {
     // Only the bell has a meaning here; it moves nothing.
-    if (ch != 7 || gTerm.display.out.fd < 0) return;
-    OutStr(gTerm.display.out, "\a");
-    OutFlush(gTerm.display.out);
+    if (ch == 7) Bell();
 }
 
 // A terminal has no border (overscan) to colour.

@@ -508,5 +508,48 @@ TEST_F(EndToEnd, AfterASignalTheCursorStandsBelowTheScreen) {
     }
 }
 
+// Letters outside ASCII typed as the terminal sends them (UTF-8): each
+// with a code page 437 character goes into the field as that byte, shown
+// as its glyph; one without (o with a stroke) is refused with the bell and
+// changes nothing. The screen upper-cases a to z only. The settings hold
+// the code page 437 bytes; the folder's host name is their UTF-8.
+TEST_F(EndToEnd, LettersOutsideAsciiGoIntoTheFieldAsCodePage437) {
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(ReachInstallDir(*s, false));
+    TypeKeys(*s, "D:\\\xc3\x9cn\xc3\xaf" "c");
+    ASSERT_TRUE(s->WaitForRow(17, "D:\\\u00dcn\u00efc")) << s->ScreenText();
+    ASSERT_TRUE(s->WaitQuiet());
+    const int bells = s->Bells();
+    std::vector<ScreenCell> before = RowCells(*s, 17);
+    TypeKeys(*s, "\xc3\xb8");  // no place in code page 437
+    ASSERT_TRUE(s->WaitFor([&] { return s->Bells() == bells + 1; })) << "no bell";
+    ASSERT_TRUE(s->WaitQuiet());
+    const std::vector<ScreenCell> after = RowCells(*s, 17);
+    for (int col = 0; col < 80; ++col) EXPECT_TRUE(SameCell(after[size_t(col)], before[size_t(col)])) << col;
+    EXPECT_EQ(s->CursorCol(), 12 + 7);
+    TypeKeys(*s, "d\xc3\xa9");
+    // The field in the editing colour, each letter its code page 437 byte.
+    const int typed[] = {'D', ':', '\\', 0x9A, 'n', 0x8B, 'c', 'd', 0x82};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 12 + i).cp437 == typed[i]; })) << i << "\n" << s->ScreenText();
+        EXPECT_EQ(s->Cell(17, 12 + i).bgIndex, 7) << i;
+        EXPECT_EQ(s->Cell(17, 12 + i).fgIndex, 0) << i;
+    }
+    EXPECT_EQ(s->Bells(), bells + 1);
+    s->Type(keys::kF10);
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+    // The normalised directory as saved: a to z upper-cased, the rest as typed.
+    const std::string dos = "D:\\\x9aN\x8b" "CD\x82";
+    EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\n" + dos + "\r\n");
+    const fs::path folder = fs::path(root) / "\u00dcN\u00efCD\u00e9";
+    ASSERT_TRUE(fs::is_directory(folder)) << "folders: " << ::testing::PrintToString(Names(root));
+    EXPECT_EQ(Read(folder / "WENDMOR.INS"), "D:\\DISK\r\n" + dos + "\r\n");
+    for (int k = 1; k <= kEntryCount; ++k) EXPECT_EQ(Read(folder / EntryNames[k - 1]), EntryContent(k)) << k;
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"DISK", "SRC", "ZIPPED", "\u00dcN\u00efCD\u00e9"}));
+}
+
 }  // namespace
 }  // namespace wm::test
