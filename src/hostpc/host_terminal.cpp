@@ -161,6 +161,17 @@ void OnRestoringSignal(int sig) {
     raise(sig);
 }
 
+// The signal's default action, now, even where it is blocked.
+// Async-signal-safe.
+void RaiseByDefault(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
 // A stop from outside: the terminal given back (the screen stays, the
 // cursor below it), then the stop itself; the code after raise() runs once
 // continued. Only async-signal-safe calls.
@@ -176,16 +187,11 @@ void OnStop(int sig) {
         OutFlush(o);
     }
     if (shown && gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSADRAIN, &gTerm.saved);
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    RaiseByDefault(sig);
     // Continued (or never stopped: an orphaned process group ignores the
-    // stop): the modes taken again and the screen drawn whole.
+    // stop): the modes taken again and the screen drawn whole. Returning
+    // puts the handler's signal mask back.
     gContinued = 1;
-    sigprocmask(SIG_BLOCK, &set, nullptr);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = OnStop;
@@ -280,12 +286,7 @@ void RestoreWithLine(HostPc& pc, const char* line) {
 [[noreturn]] void Interrupted(HostPc& pc) {
     if (gTerm.modesFd >= 0) tcflush(gTerm.modesFd, TCIFLUSH);
     RestoreWithLine(pc, kInterruptedLine);
-    signal(SIGINT, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGINT);
+    RaiseByDefault(SIGINT);
     _exit(128 + SIGINT);
 }
 
