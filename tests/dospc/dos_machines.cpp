@@ -108,28 +108,42 @@ struct Scratch {
 
 // ---- What both DOS machines run --------------------------------------------------
 
-// RUN.BAT in C:\HARNESS: the program, its exit code (ERRORLEVEL can only be
-// tested, so one label a code), then the screen and ring into SCREEN.BIN.
-std::string RunBatch(const DosRun& run, bool redirected) {
+// The exit code (ERRORLEVEL can only be tested, so one label a code), then
+// the screen and ring into SCREEN.BIN.
+std::string RecordBatch() {
+    return "if errorlevel 201 goto other\r\n"
+           "if errorlevel 200 goto e200\r\n"
+           "if errorlevel 1 goto other\r\n"
+           "echo 0 > C:\\HARNESS\\RC.TXT\r\n"
+           "goto dump\r\n"
+           ":e200\r\n"
+           "echo 200 > C:\\HARNESS\\RC.TXT\r\n"
+           "goto dump\r\n"
+           ":other\r\n"
+           "echo other > C:\\HARNESS\\RC.TXT\r\n"
+           ":dump\r\n"
+           "C:\\HARNESS\\SCRDUMP.COM\r\n";
+}
+
+// RUN.BAT in C:\HARNESS: the program, then the record; or, when the shell
+// goes on with the queued keys, D.BAT makes the record after them (the
+// record, then the machine's end), run by D and Enter: queued behind them
+// by QUEUE.COM when queueDump, else typed by the machine's runner.
+std::string RunBatch(const DosRun& run, bool redirected, bool queueDump) {
     std::string b = "@echo off\r\ncls\r\n";
-    b += run.zipOnPath ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
+    b += run.zipOnPath || run.shellRunsQueuedKeys ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
     b += "C:\\WM3000A3.EXE";
     if (!run.parameters.empty()) b += " " + run.parameters;
     if (redirected) b += " < C:\\HARNESS\\KEYS.IN";
-    b += "\r\n"
-         "if errorlevel 201 goto other\r\n"
-         "if errorlevel 200 goto e200\r\n"
-         "if errorlevel 1 goto other\r\n"
-         "echo 0 > C:\\HARNESS\\RC.TXT\r\n"
-         "goto dump\r\n"
-         ":e200\r\n"
-         "echo 200 > C:\\HARNESS\\RC.TXT\r\n"
-         "goto dump\r\n"
-         ":other\r\n"
-         "echo other > C:\\HARNESS\\RC.TXT\r\n"
-         ":dump\r\n"
-         "C:\\HARNESS\\SCRDUMP.COM\r\n";
-    return b;
+    b += "\r\n";
+    if (!run.shellRunsQueuedKeys) return b + RecordBatch();
+    return b + (queueDump ? "C:\\HARNESS\\QUEUE.COM\r\n" : "");
+}
+
+std::string DosLines(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
 }
 
 // A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
@@ -146,14 +160,19 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
     if (run.floppyA) c += "imgmount a C:\\HARNESS\\A.IMG -t floppy > NUL\n";
-    c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + after;
+    // When the shell goes on, D.BAT ends the machine instead.
+    c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + (run.shellRunsQueuedKeys ? "" : after);
     return c;
 }
 
-void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected) {
+void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected, bool queueDump, const std::string& after) {
     const fs::path h = c / "HARNESS";
     WriteHostFile(h / "SCRDUMP.COM", ReadHostFile(WM_DOS_SCRDUMP));
-    WriteHostFile(h / "RUN.BAT", RunBatch(run, redirected));
+    WriteHostFile(h / "RUN.BAT", RunBatch(run, redirected, queueDump));
+    if (run.shellRunsQueuedKeys) {
+        WriteHostFile(h / "QUEUE.COM", ReadHostFile(WM_DOS_QUEUE));
+        WriteHostFile(h / "D.BAT", "@echo off\r\n" + RecordBatch() + DosLines(after));
+    }
     WriteHostFile(h / "KEYS.IN", run.keys);
     if (run.zipOnPath) WriteHostFile(h / "PKZIP.COM", ZipProgram());
     for (const auto& [path, bytes] : run.files)
@@ -330,7 +349,7 @@ DosOutcome RunOnDosBox(const DosRun& run) {
     if (run.floppyA || !run.typed.empty()) throw std::invalid_argument("DOSBox runs take no floppy and no typed keys");
     Scratch s;
     const fs::path c = s.dir / "c";
-    PlaceHarness(c, run, true);
+    PlaceHarness(c, run, true, true, "exit\n");
     WriteHostFile(s.dir / "dosbox.conf", MachineConf(run, c.string(), "exit\n"));
     DosOutcome out;
     // HOME: DOSBox writes its own configuration file there on a first start.
@@ -348,15 +367,21 @@ DosOutcome RunOnDosBox(const DosRun& run) {
 DosOutcome RunOnDosBoxX(const DosRun& run) {
     Scratch s;
     const fs::path c = s.dir / "c";
-    PlaceHarness(c, run, run.typed.empty());
-    if (run.floppyA) WriteHostFile(c / "HARNESS" / "A.IMG", MakeFloppy(run, s.dir));
     // The ring is emptied by SCRDUMP, so the shell runs nothing afterwards;
     // the floppy is unmounted so every sector is in its image.
     const std::string after = std::string("c:\ncd \\\n") + (run.floppyA ? "imgmount -u a > NUL\n" : "") +
                               "echo WM-HARNESS-DONE\n";
+    // DOSBox-X drops keys left in the ring once the shell has run a command
+    // (W M Enter D Enter queued: only WM runs), where DOS keeps them; so D
+    // and Enter are typed on its keyboard once WM.EXE has said its line.
+    PlaceHarness(c, run, run.typed.empty() || !run.keys.empty(), false, after);
+    if (run.floppyA) WriteHostFile(c / "HARNESS" / "A.IMG", MakeFloppy(run, s.dir));
     WriteHostFile(s.dir / "job" / "dosbox.conf", MachineConf(run, ".", after));
     fs::rename(c, s.dir / "job" / "c");
     if (!run.typed.empty()) WriteHostFile(s.dir / "job" / "keys", run.typed);
+    constexpr int kD = 68, kEnter = 257;
+    if (run.shellRunsQueuedKeys)
+        WriteHostFile(s.dir / "job" / "keys", "@demo: " + std::to_string(kD) + " " + std::to_string(kEnter) + "\n");
     DosOutcome out;
     // The emulator's wasm build itself aborts ("RuntimeError: unreachable")
     // in a few runs out of a hundred, at no fixed point of the program: such
@@ -431,6 +456,11 @@ std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
     }
     if (cells > 0) d << cells << " cells differ\n";
     if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
+    return d.str() + FileDifferences(dos, sim);
+}
+
+std::string FileDifferences(const DosOutcome& dos, const DosOutcome& sim) {
+    std::ostringstream d;
     for (const auto& [path, f] : dos.files) {
         const auto other = sim.files.find(path);
         if (other == sim.files.end()) {

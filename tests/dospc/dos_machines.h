@@ -31,6 +31,8 @@ const Bytes& ZipProgram();
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
 inline constexpr char kZipText[] = "new backup\r\n";
+// The line the demo release's WM.EXE shows when run bare.
+inline constexpr char kDemoMessage[] = "Wendmoor 3000 demo: the mailer itself is not part of this demo.";
 
 struct FileState {
     Bytes bytes;
@@ -54,6 +56,10 @@ struct DosRun {
     std::optional<uint16_t> freeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
     bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    // The command interpreter goes on with the keys the program leaves in
+    // the ring, and the record is taken after them: exit code and screen
+    // are then those of the command it ran.
+    bool shellRunsQueuedKeys = false;
 };
 
 struct RingKey {
@@ -80,5 +86,7 @@ DosOutcome RunOnSim(const DosRun& run);
 // "" when the two agree on exit code, every cell, the ring and every file's
 // bytes (and dates, where both kept them); otherwise what differs.
 std::string Differences(const DosOutcome& dos, const DosOutcome& sim);
+// The same for the files alone.
+std::string FileDifferences(const DosOutcome& dos, const DosOutcome& sim);
 
 }  // namespace wm::dostest
