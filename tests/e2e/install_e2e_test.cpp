@@ -537,6 +537,14 @@ TEST_F(EndToEnd, LettersOutsideAsciiGoIntoTheFieldAsCodePage437) {
         EXPECT_EQ(s->Cell(17, 12 + i).fgIndex, 0) << i;
     }
     EXPECT_EQ(s->Bells(), bells + 1);
+    // A typed character whose byte is F10's key code (C4h, a line) is a
+    // character here, not F10: the field goes on; Backspace takes it away.
+    TypeKeys(*s, "\xe2\x94\x80");
+    ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 21).cp437 == 0xC4; })) << s->ScreenText();
+    TypeKeys(*s, std::string(keys::kBackspace));
+    ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 21).ch == ' '; })) << s->ScreenText();
+    EXPECT_EQ(s->CursorCol(), 21);
+    EXPECT_TRUE(s->Running());
     s->Type(keys::kF10);
     const auto end = s->WaitExit(30000);
     ASSERT_TRUE(end.exited) << s->ScreenText();
