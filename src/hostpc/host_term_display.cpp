@@ -56,6 +56,7 @@ bool SameCell(const uint8_t* a, const uint8_t* b, int col) {
     return a[col * 2] == b[col * 2] && a[col * 2 + 1] == b[col * 2 + 1];
 }
 
+// The terminal's size, asked again once it may have changed (0 x 0 unknown).
 void AskSize(Display& d) {
     if (!d.sizeStale) return;
     winsize ws{};
