@@ -75,8 +75,9 @@ bool DosSpellingOf(const char* host, char* out, size_t size) {
     size_t len = 0;
     for (size_t i = 0, n = strlen(host); i < n;) {
         const Utf8Char c = DecodeUtf8(reinterpret_cast<const uint8_t*>(host + i), n - i);
+        const size_t source = c.kind == Utf8Char::kChar ? c.used : 1;  // a broken byte stays alone
         const int ch = c.kind == Utf8Char::kChar && c.code >= 0x80 ? UnicodeToCp437(c.code) : -1;
-        const size_t take = ch >= 0x80 ? 1 : c.kind == Utf8Char::kChar ? c.used : 1;
+        const size_t take = ch >= 0x80 ? 1 : source;
         if (len + take >= size) return false;
         if (ch >= 0x80) {
             out[len] = char(ch);
@@ -84,7 +85,7 @@ bool DosSpellingOf(const char* host, char* out, size_t size) {
             memcpy(out + len, host + i, take);
         }
         len += take;
-        i += c.kind == Utf8Char::kChar ? c.used : 1;
+        i += source;
     }
     out[len] = 0;
     return true;
