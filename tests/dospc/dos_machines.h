@@ -12,6 +12,8 @@
 // keys left in the BIOS keyboard ring, every file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,8 @@ using Bytes = std::string;
 // an installed product's WM.EXE that exports its configuration, and PKZIP.
 const Bytes& ExportProgram();
 const Bytes& ZipProgram();
+// The program path in dir ("C:\" or "C:\REL").
+std::string ProgramIn(const std::string& dir);
 // What they write: the export file WENDMOR.AUT in the current directory,
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
@@ -42,8 +46,9 @@ struct FileState {
 
 struct DosRun {
     // Files by full DOS path, upper case ("C:\WM3000A3.EXE", "A:\X\Y.Z").
-    // The program is C:\WM3000A3.EXE, started in C:\.
+    // The program is WM3000A3.EXE in startDir, started there.
     std::map<std::string, Bytes> files;
+    std::string startDir = "C:\\";
     // The key script: characters, an extended key as 0 and its scan code.
     Bytes keys;
     // The keys as typed on the emulated keyboard instead (DOSBox-X only):
@@ -55,7 +60,15 @@ struct DosRun {
     // Free 512-byte clusters reported for C: (plenty when unset).
     std::optional<uint16_t> freeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
-    bool floppyA = false;    // drive A: a formatted 1.44 MB floppy
+    bool comspecUnset = false;
+    // Drive A: a formatted 1.44 MB floppy (DOSBox-X), a folder mounted as
+    // a floppy drive (DOSBox).
+    bool floppyA = false;
+    // Keys waiting in the BIOS keyboard ring while the program works, as if
+    // typed then: on DOS put there by a stand-in before the program starts
+    // (reading a redirected input, it leaves the ring alone), on the
+    // simulated PC when the first file is created.
+    std::string ringKeys;
     // The command interpreter goes on with the keys the program leaves in
     // the ring, and the record is taken after them: exit code and screen
     // are then those of the command it ran.
@@ -78,6 +91,22 @@ struct DosOutcome {
 // Why the machine cannot run here, or nothing when it can.
 std::optional<std::string> DosBoxMissing();
 std::optional<std::string> DosBoxXMissing();
+// Skips a test whose machine is missing; where CI runs (CI=true) it fails.
+inline void SkipOrFail(const std::optional<std::string>& missing) {
+    if (!missing) return;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
+    GTEST_SKIP() << *missing;
+}
+
+// The DOS release file, and keys as the DOS program reads a script: F10
+// and Del are extended keys.
+const Bytes& Release();
+inline const Bytes kF10("\0\x44", 2);
+inline const Bytes kDel("\0\x53", 2);
+inline const Bytes kEsc = "\x1b";
+// Title, the terms accepted, the integrity test skipped.
+inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);

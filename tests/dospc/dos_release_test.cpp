@@ -17,14 +17,6 @@
 namespace wm::dostest {
 namespace {
 
-const Bytes& Release() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
 const Bytes& Archive() {
     static const Bytes bytes = [] {
         std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
@@ -32,13 +24,6 @@ const Bytes& Archive() {
     }();
     return bytes;
 }
-
-// Keys as the DOS program reads a script: F10 and Del are extended keys.
-const Bytes kF10("\0\x44", 2);
-const Bytes kDel("\0\x53", 2);
-const Bytes kEsc = "\x1b";
-// Title, the terms accepted, the integrity test skipped.
-const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosRun Base() {
     DosRun run;
@@ -153,13 +138,6 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
 };
-
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
-}
 
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
