@@ -66,6 +66,7 @@ struct Terminal {
     bool restored = false;
     bool mono = false;
     int modesFd = -1;  // the terminal put into raw mode, -1 none
+    int bellFd = -1;   // the terminal, drawn on or not, -1 none
     termios saved{};
     termios raw{};
     Display display;
@@ -290,10 +291,14 @@ void RestoreWithLine(HostPc& pc, const char* line) {
     _exit(128 + SIGINT);
 }
 
+// Even a terminal that cannot place the cursor rings its bell.
 void Bell() {
-    if (gTerm.display.out.fd < 0) return;
-    OutStr(gTerm.display.out, "\a");
-    OutFlush(gTerm.display.out);
+    if (gTerm.bellFd < 0) return;
+    OutFlush(gTerm.display.out);  // what was drawn before it goes first
+    OutBuf o;
+    o.fd = gTerm.bellFd;
+    OutStr(o, "\a");
+    OutFlush(o);
 }
 
 // Decodes what was read; a character code page 437 has no place for is
@@ -361,6 +366,7 @@ void HostPc::StartTerminal() {
     // A terminal that cannot place the cursor is drawn on as if there were
     // none (the last screen as text on standard error); its keys still count.
     gTerm.display.out.fd = AddressesCursor(env) ? tty : -1;
+    gTerm.bellFd = tty;
     gTerm.display.caps = caps;
     gTerm.input.fd = STDIN_FILENO;
     gTerm.input.scripted = !keysFromTerminal;

@@ -70,10 +70,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " stamp " + Quoted((disk / "WM3000A3.ZIP").string())));
     }
 
-    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80) {
+    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80, const char* term = nullptr) {
         PtyOptions o;
         o.rows = rows;
         o.cols = cols;
+        if (term != nullptr) o.env["TERM"] = term;
         o.program = (disk / "WM3000A3.EXE").string();
         o.cwd = disk.string();
         o.env["WM_DRIVE_D"] = root;
@@ -585,6 +586,32 @@ TEST_F(EndToEnd, LettersOutsideAsciiGoIntoTheFieldAsCodePage437) {
     EXPECT_EQ(Read(folder / "WENDMOR.INS"), "D:\\DISK\r\n" + dos + "\r\n");
     for (int k = 1; k <= kEntryCount; ++k) EXPECT_EQ(Read(folder / EntryNames[k - 1]), EntryContent(k)) << k;
     EXPECT_EQ(Names(root), (std::vector<std::string>{"DISK", "SRC", "ZIPPED", "\u00dcN\u00efCD\u00e9"}));
+}
+
+// TERM=dumb: a whole installation typed blind (nothing is drawn, so the
+// test waits between the screens instead of watching them), not one escape
+// sequence sent, and the last screen printed as text once it ends, the
+// start command below it.
+TEST_F(EndToEnd, OnADumbTerminalTheLastScreenIsPrintedAsText) {
+    auto s = Start(40, 80, "dumb");
+    ASSERT_TRUE(s->Started()) << s->Error();
+    for (const std::string& keys : {std::string(" "), std::string("agree\r"), std::string(keys::kEscNow),
+                                    std::string("D:\\WM") + std::string(keys::kF10)}) {
+        s->Pump(800);
+        ASSERT_TRUE(s->Running()) << s->ScreenText();
+        TypeKeys(*s, keys);
+    }
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+    ExpectReleaseFiles();
+    EXPECT_EQ(s->Received().find('\x1b'), std::string::npos) << "an escape sequence on a dumb terminal";
+    EXPECT_EQ(s->RowText(0).rfind("INSTALLATION: Please wait!", 0), 0u) << s->ScreenText();
+    EXPECT_NE(s->RowText(5).find("The software is being installed."), std::string::npos) << s->ScreenText();
+    EXPECT_EQ(s->Cell(2, 0).cp437, 218);
+    for (int col = 12; col < 69; ++col) EXPECT_EQ(s->Cell(15, col).cp437, 219) << col;  // the bar, filled
+    EXPECT_EQ(s->RowText(25).rfind("To start Wendmoor: ", 0), 0u) << s->ScreenText();
+    EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart()));
 }
 
 }  // namespace

@@ -483,8 +483,9 @@ TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
 
 // A terminal that cannot place the cursor (TERM=dumb, or an entry without
 // cup) is drawn on as if there were none: not one escape sequence, the keys
-// still read from it, the last screen as text on standard error (here the
-// terminal too) at the end. An entry with cup is drawn on as usual.
+// still read from it, its bell still rung, the last screen as text on
+// standard error (here the terminal too) at the end. An entry with cup is
+// drawn on as usual.
 TEST(TerminalConsole, WithoutCursorAddressingTheLastScreenIsPrintedAsText) {
     const std::string terminfo = MakeTempDir("terminfo");
     WriteTermInfo(terminfo, "nocup", TermInfoEntry(kTermInfoLegacy, TermInfoStrings(-1)));
@@ -504,7 +505,7 @@ TEST(TerminalConsole, WithoutCursorAddressingTheLastScreenIsPrintedAsText) {
             ASSERT_TRUE(WaitForPattern(s, "equipment=0030 mode=7")) << c.term;
         } else {
             s.Pump(300);
-            EXPECT_EQ(s.Received(), "") << c.term << ": something before the end";
+            EXPECT_EQ(s.Received(), "\a") << c.term << ": something but the bell before the end";
         }
         s.Type("x");
         const PtySession::Exit e = s.WaitExit();
