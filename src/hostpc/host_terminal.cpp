@@ -86,8 +86,7 @@ volatile sig_atomic_t gInterrupted = 0;
 constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr char kInterruptedLine[] = "Installation interrupted.";
 // How long a key wait behind the enlarge message sleeps before it asks the
-// terminal's size again
-// (a resize signal wakes it sooner).
+// terminal's size again (a resize signal wakes it sooner).
 constexpr int kHeldWaitMs = 100;
 
 bool CursorVisible() {
