@@ -31,9 +31,11 @@ void SelectDrive(uint8_t drive) { ThePc().DosSelectDrive(drive); }
 
 uint8_t CurrentDrive() { return ThePc().DosCurrentDrive(); }
 
+bool SpaceOfCurrentDrive(DiskFree& space) { return ThePc().DosFreeSpace(0, space); }
+
 int64_t FreeBytesOfCurrentDrive() {
-    DiskFree free{};
-    if (!ThePc().DosFreeSpace(0, free)) return 0;
+    DiskFree free;
+    if (!SpaceOfCurrentDrive(free)) return 0;
     return int64_t(free.freeClusters) * free.sectorsPerCluster * free.bytesPerSector;
 }
 

@@ -16,8 +16,9 @@ uint8_t ReadKeyByte();  // 07h: one key, no echo; 0 and then the scan code for a
 // ---- Drives and directories --------------------------------------------------------
 void SelectDrive(uint8_t drive);  // 0Eh (0 = A:); an absent drive changes nothing
 uint8_t CurrentDrive();           // 19h (0 = A:)
-// 36h for the current drive: free bytes as the three fields multiply, 0 when
-// DOS refuses.
+// 36h for the current drive: false when DOS refuses (the fields then mean nothing).
+bool SpaceOfCurrentDrive(DiskFree& space);
+// Its free bytes as the three fields multiply, 0 when DOS refuses.
 int64_t FreeBytesOfCurrentDrive();
 void MakeDir(const Text& path);    // 39h, a failure is ignored
 bool ChangeDir(const Text& path);  // 3Bh: true when done

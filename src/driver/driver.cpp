@@ -60,6 +60,7 @@ void RunInstaller() {
     TitleScreen();
     TermsScreen();
     InstallState = InstallDirScreen();
+    CheckReleaseNames(InstallState > '0');
     ProgressScreen();
     if (InstallState > '0') ClearOldRelease();
     ConsoleLineEnd();  // the notes of the finishing steps start on row 1

@@ -194,7 +194,8 @@ bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     if (!DriveCwdHost(uint8_t(d), folder) || statvfs(folder, &v) != 0) {
         if (statvfs(gDrives.drive[d].root, &v) != 0) return false;
     }
-    out = DiskFreeOf(uint64_t(v.f_bavail) * v.f_frsize, uint64_t(v.f_blocks) * v.f_frsize);
+    const uint64_t block = v.f_frsize != 0 ? v.f_frsize : v.f_bsize;
+    out = DiskFreeOf(uint64_t(v.f_bavail) * block, uint64_t(v.f_blocks) * block, block);
     return true;
 }
 

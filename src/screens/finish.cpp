@@ -11,15 +11,15 @@
 
 namespace wm {
 
-namespace {
-
-constexpr const char* kOldProgramFiles[] = {
+const char* const OldProgramFiles[6] = {
     "WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR", "WMUTIL.EXE",
 };
 
-constexpr const char* kOldFilePatterns[] = {
+const char* const OldFilePatterns[7] = {
     "WM00*.1*", "WM01*.1*", "WM02*.1*", "WM03*.1*", "WM04*.1*", "WM05*.1*", "DATA\\*.WM?",
 };
+
+namespace {
 
 constexpr const char* kObsoleteFiles[] = {
     "WM3000A3.EXE", "DATABASE.DAT", "DATABASE.IX",  "WMNODEL.DAT",  "WMNODEL.IX",
@@ -160,9 +160,9 @@ void DeleteMatching(const Text& pattern) {
 
 void ClearOldRelease() {
     RefreshProgramSize();
-    CheckDiskSpace(false);
-    for (const char* name : kOldProgramFiles) DeleteFile(MakeText(name));
-    for (const char* pattern : kOldFilePatterns) DeleteMatching(MakeText(pattern));
+    CheckDiskSpace(false, ClusterShortfall(true));
+    for (const char* name : OldProgramFiles) DeleteFile(MakeText(name));
+    for (const char* pattern : OldFilePatterns) DeleteMatching(MakeText(pattern));
 }
 
 void FinishInstall() {

@@ -75,16 +75,17 @@ OpenFile* FileOf(SimPc::Impl& m, int16_t handle) {
     return &*m.handles[handle];
 }
 
+// The largest size the file can reach with the drive's free space.
+uint64_t Reach(const Drive& d, const Node& file) {
+    const uint64_t room = d.Held(file.data.size()) + d.freeBytes;
+    return d.wholeClusters ? room / d.Cluster() * d.Cluster() : room;
+}
+
 // Sets the file's size, using up or giving back free space; a file can grow
 // only as far as the free space reaches. Returns the size reached.
 uint64_t Resize(Drive& d, Node& file, uint64_t size) {
-    uint64_t old = file.data.size();
-    if (size > old) size = std::min(size, old + d.freeBytes);
-    if (size >= old) {
-        d.freeBytes -= size - old;
-    } else {
-        d.freeBytes += old - size;
-    }
+    if (size > file.data.size()) size = std::min(size, Reach(d, file));
+    d.freeBytes = d.freeBytes + d.Held(file.data.size()) - d.Held(size);
     file.data.resize(size);
     return size;
 }
@@ -94,7 +95,7 @@ uint32_t PutBytes(Drive& d, Node& file, uint64_t pos, const void* src, uint32_t 
     if (n == 0) return 0;
     uint64_t end = pos + n;
     if (end > file.data.size()) {
-        uint64_t reach = file.data.size() + d.freeBytes;
+        uint64_t reach = Reach(d, file);
         if (pos >= reach) return 0;  // not even a gap fits: the file stays
         end = std::min(end, reach);
         Resize(d, file, end);
@@ -104,10 +105,10 @@ uint32_t PutBytes(Drive& d, Node& file, uint64_t pos, const void* src, uint32_t 
     return count;
 }
 
-uint64_t UsedBytes(const Node& dir) {
+uint64_t UsedBytes(const Drive& d, const Node& dir) {
     uint64_t sum = 0;
     for (const auto& [name, child] : dir.children) {
-        sum += child->isDir ? UsedBytes(*child) : child->data.size();
+        sum += child->isDir ? UsedBytes(d, *child) : d.Held(child->data.size());
     }
     return sum;
 }
@@ -228,6 +229,8 @@ void SimPc::SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesP
     d.bytesPerSector = bytesPerSector;
 }
 
+void SimPc::AllocateWholeClusters(char letter, bool whole) { PresentDrive(*impl_, letter).wholeClusters = whole; }
+
 void SimPc::SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported) {
     PresentDrive(*impl_, letter).reported = reported;
 }
@@ -332,12 +335,12 @@ bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
         out = *dr.reported;
         return true;
     }
-    uint64_t cluster = uint64_t(dr.sectorsPerCluster) * dr.bytesPerSector;
+    const uint64_t cluster = dr.Cluster();
     auto clusters = [cluster](uint64_t bytes) { return uint16_t(std::min<uint64_t>(bytes / cluster, 0xFFFF)); };
     out.sectorsPerCluster = dr.sectorsPerCluster;
     out.bytesPerSector = dr.bytesPerSector;
     out.freeClusters = clusters(dr.freeBytes);
-    out.totalClusters = clusters(dr.freeBytes + UsedBytes(*dr.root));
+    out.totalClusters = clusters(dr.freeBytes + UsedBytes(dr, *dr.root));
     return true;
 }
 
@@ -421,7 +424,7 @@ int16_t SimPc::DosDelete(const char* path) {
     if (!e.node) return -wm::kErrFileNotFound;
     Drive& d = *impl_->drives[e.drive];
     if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly) || d.readOnly) return -wm::kErrAccessDenied;
-    d.freeBytes += e.node->data.size();
+    d.freeBytes += d.Held(e.node->data.size());
     e.parent->children.erase(e.name);
     return 0;
 }

@@ -32,7 +32,8 @@
 //   bytes truncates or extends the file to the pointer. When the drive has
 //   less free space than the write needs, what fits is written and the short
 //   count reported, without an error (disk full). Space is kept in bytes, not
-//   rounded to clusters; deleting and truncating give it back.
+//   rounded to clusters, unless AllocateWholeClusters makes a drive hold
+//   whole clusters as FAT does; deleting and truncating give it back.
 // - Dates: a new file or directory gets the clock's date and time; a file
 //   written through a handle gets the clock at close, unless 57h set a date
 //   and time on that handle, which is recorded at close instead. Create sets
@@ -123,6 +124,10 @@ public:
     void SetReadOnlyDrive(char letter, bool readOnly);  // refuses every change
     // Cluster geometry for 36h (8 sectors of 512 bytes unless set).
     void SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector);
+    // Files on the drive hold whole clusters of its geometry, as on FAT: a
+    // file of 1 byte uses up a cluster, and a write stops where the free
+    // clusters end.
+    void AllocateWholeClusters(char letter, bool whole = true);
     // Values 36h reports exactly, whatever the free bytes; nullopt goes back
     // to computing them.
     void SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported);

@@ -34,7 +34,14 @@ struct Drive {
     bool readOnly = false;
     uint16_t sectorsPerCluster = 8;
     uint16_t bytesPerSector = 512;
+    bool wholeClusters = false;  // files hold whole clusters, as on FAT
     std::optional<wm::DiskFree> reported;
+
+    uint64_t Cluster() const { return uint64_t(sectorsPerCluster) * bytesPerSector; }
+    // The space a file of this size holds.
+    uint64_t Held(uint64_t size) const {
+        return wholeClusters ? (size + Cluster() - 1) / Cluster() * Cluster() : size;
+    }
 };
 
 // An open file. The node is shared so that a file deleted or renamed while

@@ -161,7 +161,8 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
         "[speaker]\npcspeaker=false\n"
         "[autoexec]\n@echo off\n";
     c += "mount c " + mountC;
-    if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
+    if (run.freeClusters)
+        c += " -size 512," + std::to_string(run.sectorsPerCluster) + ",65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
     if (run.floppyA) c += mountA + " > NUL\n";
     // When the shell goes on, D.BAT ends the machine instead.
@@ -232,6 +233,13 @@ struct Fat12 {
     size_t RootStart() const { return size_t(reserved + fats * sectorsPerFat) * bytesPerSector; }
     size_t DataStart() const { return RootStart() + size_t(rootEntries) * 32; }
     size_t ClusterBytes() const { return size_t(bytesPerSector) * sectorsPerCluster; }
+    int FreeClusters() const {
+        const auto w = [&](int at) { return uint8_t(image[at]) | (uint8_t(image[at + 1]) << 8); };
+        const int clusters = int((size_t(w(19)) * bytesPerSector - DataStart()) / ClusterBytes());
+        int free = 0;
+        for (int c = 2; c < clusters + 2; ++c) free += Next(c) == 0;
+        return free;
+    }
     int Next(int cluster) const {
         const size_t at = size_t(reserved) * bytesPerSector + size_t(cluster) * 3 / 2;
         const int v = uint8_t(image[at]) | (uint8_t(image[at + 1]) << 8);
@@ -268,23 +276,44 @@ struct Fat12 {
     }
 };
 
-// A blank formatted 1.44 MB floppy image with the A: files of the run.
+// A blank formatted 1.44 MB floppy image with the A: files of the run, its
+// read-only ones marked, and the filler that leaves the free clusters asked for.
 Bytes MakeFloppy(const DosRun& run, const fs::path& scratch) {
     const fs::path img = scratch / "A.IMG";
     const fs::path log = scratch / "mtools.log";
-    if (!RunHostCommand({"mformat", "-C", "-f", "1440", "-i", img.string(), "::"}, {}, log, 30))
-        throw std::runtime_error("mformat failed: " + ReadHostFile(log));
-    for (const auto& [path, bytes] : run.files) {
-        const std::string p = Upper(path);
-        if (p.rfind("A:\\", 0) != 0) continue;
-        std::string rel = p.substr(3);
-        for (char& ch : rel) ch = ch == '\\' ? '/' : ch;
+    std::vector<std::string> format = {"mformat", "-C", "-f", "1440"};
+    if (run.floppyClusterSectors != 0) format.insert(format.end(), {"-c", std::to_string(run.floppyClusterSectors)});
+    format.insert(format.end(), {"-i", img.string(), "::"});
+    if (!RunHostCommand(format, {}, log, 30)) throw std::runtime_error("mformat failed: " + ReadHostFile(log));
+    const auto copy = [&](const std::string& rel, const Bytes& bytes) {
         for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
             RunHostCommand({"mmd", "-D", "s", "-i", img.string(), "::/" + rel.substr(0, slash)}, {}, log, 30);
         const fs::path local = scratch / "mcopy.tmp";
         WriteHostFile(local, bytes);
         if (!RunHostCommand({"mcopy", "-o", "-i", img.string(), local.string(), "::/" + rel}, {}, log, 30))
             throw std::runtime_error("mcopy failed: " + ReadHostFile(log));
+    };
+    const auto onFloppy = [](const std::string& path) -> std::optional<std::string> {
+        const std::string p = Upper(path);
+        if (p.rfind("A:\\", 0) != 0) return std::nullopt;
+        std::string rel = p.substr(3);
+        for (char& ch : rel) ch = ch == '\\' ? '/' : ch;
+        return rel;
+    };
+    for (const auto& [path, bytes] : run.files)
+        if (const auto rel = onFloppy(path)) copy(*rel, bytes);
+    for (const std::string& path : run.readOnly) {
+        const auto rel = onFloppy(path);
+        if (rel && !RunHostCommand({"mattrib", "-i", img.string(), "+r", "::/" + *rel}, {}, log, 30))
+            throw std::runtime_error("mattrib failed: " + ReadHostFile(log));
+    }
+    if (run.floppyFreeClusters) {
+        const Fat12 fat(ReadHostFile(img));
+        const int filler = fat.FreeClusters() - *run.floppyFreeClusters;
+        if (filler <= 0) throw std::runtime_error("the floppy has too few clusters for the filler");
+        copy("FILLER.BIN", Bytes(size_t(filler) * fat.ClusterBytes(), 'f'));
+        if (Fat12(ReadHostFile(img)).FreeClusters() != *run.floppyFreeClusters)
+            throw std::runtime_error("the filler left another number of clusters free");
     }
     return ReadHostFile(img);
 }
@@ -302,9 +331,14 @@ int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
     std::string slashC, program, first;
     words >> slashC >> program >> first;
     const std::string dir = call.currentDir.back() == '\\' ? call.currentDir : call.currentDir + "\\";
-    if (Upper(program) == "WM" && sim.FileBytes(dir + "WM.EXE") == ExportProgram())
-        sim.PutFile(dir + "WENDMOR.AUT", kExportText);
-    if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) sim.PutFile(dir + Upper(first), kZipText);
+    // Written through DOS, as the stand-ins write, so they use up free space.
+    const auto write = [&sim](const std::string& path, const std::string& text) {
+        const int16_t h = sim.DosCreate(path.c_str(), wm::kAttrArchive);
+        sim.DosWrite(h, uint16_t(text.size()), text.data());
+        sim.DosClose(h);
+    };
+    if (Upper(program) == "WM" && sim.FileBytes(dir + "WM.EXE") == ExportProgram()) write(dir + "WENDMOR.AUT", kExportText);
+    if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) write(dir + Upper(first), kZipText);
     return 0;
 }
 
@@ -436,7 +470,20 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
-    for (const auto& [path, bytes] : run.files) sim.PutFile(Upper(path), bytes);
+    for (const auto& [path, bytes] : run.files)
+        sim.PutFile(Upper(path), bytes, run.readOnly.count(path) != 0 ? wm::kAttrArchive | wm::kAttrReadOnly : wm::kAttrArchive);
+    if (run.floppyA && (run.floppyClusterSectors != 0 || run.floppyFreeClusters)) {
+        // The floppy as mtools makes it: its geometry, whole clusters, and
+        // the free clusters and the filler read back from the image itself.
+        Scratch s;
+        const Fat12 fat(MakeFloppy(run, s.dir));
+        std::map<std::string, FileState> files;
+        fat.Walk(fat.image.substr(fat.RootStart(), size_t(fat.rootEntries) * 32), "A:\\", files);
+        if (files.count("A:\\FILLER.BIN") != 0) sim.PutFile("A:\\FILLER.BIN", files["A:\\FILLER.BIN"].bytes);
+        sim.SetGeometry('A', uint16_t(fat.sectorsPerCluster), uint16_t(fat.bytesPerSector));
+        sim.AllocateWholeClusters('A');
+        sim.SetFreeBytes('A', uint64_t(fat.FreeClusters()) * fat.ClusterBytes());
+    }
     sim.SetProgramPath(ProgramIn(run.startDir));
     sim.SetCurrentDir(run.startDir);
     if (!run.comspecUnset) sim.SetEnv("COMSPEC", kComspec);
@@ -450,8 +497,8 @@ DosOutcome RunOnSim(const DosRun& run) {
     if (!run.parameters.empty()) sim.SetCommandTail(" " + run.parameters);
     sim.SetMonochrome(run.mono);
     if (run.freeClusters) {
-        sim.SetGeometry('C', 1, 512);
-        sim.SetDiskFree('C', wm::DiskFree{1, *run.freeClusters, 512, 65535});
+        sim.SetGeometry('C', run.sectorsPerCluster, 512);
+        sim.SetDiskFree('C', wm::DiskFree{run.sectorsPerCluster, *run.freeClusters, 512, 65535});
     }
     for (size_t i = 0; i < run.keys.size(); ++i) {
         if (run.keys[i] == 0 && i + 1 < run.keys.size()) sim.TypeExtended(uint8_t(run.keys[++i]));

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,18 @@ struct DosRun {
     std::string typed;
     std::string parameters;  // after the program's name on the command line
     bool mono = false;       // a monochrome (Hercules) display
-    // Free 512-byte clusters reported for C: (plenty when unset).
+    // Free clusters of sectorsPerCluster 512-byte sectors reported for C:
+    // (plenty when unset).
     std::optional<uint16_t> freeClusters;
+    uint16_t sectorsPerCluster = 1;
+    // Files given the read-only attribute: on the floppy by mtools (mattrib
+    // +r) and on the simulated PC; DOSBox's host folder drive C: shows none,
+    // so only files on A: have it on both.
+    std::set<std::string> readOnly;
+    // The floppy's cluster in sectors (0: mformat's own), and the clusters
+    // left free on it, the rest filled by A:\FILLER.BIN (all free when unset).
+    uint16_t floppyClusterSectors = 0;
+    std::optional<uint16_t> floppyFreeClusters;
     bool zipOnPath = false;  // PKZIP found through PATH
     bool comspecUnset = false;
     // Drive A: a formatted 1.44 MB floppy (DOSBox-X), a folder mounted as

@@ -7,49 +7,16 @@
 // fails the tests instead of skipping them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "dos_machines.h"
+#include "dos_cases.h"
 
 namespace wm::dostest {
 namespace {
 
-const Bytes& Archive() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-DosRun Base() {
-    DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = Release();
-    return run;
-}
-
 DosRun WithArchive(const Bytes& archive) {
     DosRun run = Base();
     run.files["C:\\WM3000A3.ZIP"] = archive;
-    return run;
-}
-
-// An installation of an earlier release in C:\WENDMOOR (or A:\WENDMOOR):
-// its WM.EXE exports the configuration, an earlier backup is there.
-DosRun Upgrade(const std::string& drive, bool zipOnPath) {
-    DosRun run = Base();
-    const std::string dir = drive + ":\\WENDMOOR\\";
-    run.files[dir + "WM.EXE"] = ExportProgram();
-    run.files[dir + "OLD-CFG.ZIP"] = "earlier backup\r\n";
-    run.files[dir + "NODE.DSI"] = "node settings\r\n";
-    run.files[dir + "WMEDIT.EXE"] = Bytes(3000, 'e');
-    run.files["C:\\WENDMOR.INS"] = "C:\r\n" + dir.substr(0, dir.size() - 1) + "\r\n";
-    run.keys = kToInstallDir + kF10;
-    run.zipOnPath = zipOnPath;
-    run.floppyA = drive == "A";
     return run;
 }
 

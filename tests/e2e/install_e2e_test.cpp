@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -229,6 +230,40 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_EQ(s->CursorRow(), 23);
     EXPECT_EQ(s->CursorCol(), 0);
     EXPECT_TRUE(s->CursorVisible());
+}
+
+// A read-only old WM.EXE cannot be replaced: the upgrade stops before the
+// export, with the old installation byte for byte as it was (once the clean-up
+// deleted the old programs and then the extraction failed on WM.EXE).
+TEST_F(EndToEnd, AReadOnlyWmExeStopsTheUpgradeBeforeAnyChange) {
+    fs::create_directories(target);
+    Write(target / "WM.EXE", "#!/bin/sh\n[ \"$1\" = EXPORT ] && echo exported > \"$2\"\n");
+    fs::permissions(target / "WM.EXE", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::others_read);
+    Write(target / "WMMAILER.EXE", "old mailer");
+    Write(target / "WMUTIL.EXE", "old utilities");
+    Write(target / "WENDMOR.INS", "D:\\DISK\r\nD:\\WM\r\n");
+    Write(target / "OLD-CFG.ZIP", "an earlier backup");
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(target)) files[e.path().filename().string()] = Read(e.path());
+        return files;
+    };
+    const auto before = contents();
+
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDir(*s, false));
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 200);
+
+    const std::string line = "WM.EXE is read-only: clear its read-only attribute (ATTRIB -R) and run the installation again";
+    EXPECT_EQ(s->RowText(0), line.substr(0, 80));
+    EXPECT_EQ(s->RowText(1), line.substr(80));
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(s->RowText(r), "") << r;
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(s->ScreenText().find("To start Wendmoor"), std::string::npos);
 }
 
 // A scripted install: every key from a file on standard input, no terminal at

@@ -2,7 +2,11 @@
 // failing in turn (once, and from that call on), each read and write coming
 // back short, and a disk that fills up at a range of levels, in three
 // scenarios: a new installation, a new installation over the user's files,
-// and an upgrade. After every run the promises to the user are checked:
+// and an upgrade; then the cases the installation must refuse before any
+// change (a read-only or directory release name, on a new installation and
+// an upgrade) and a drive of 32 KB clusters holding whole clusters, with free
+// space at, one cluster below and one above the installation's peak need.
+// After every run the promises to the user are checked:
 // - the run ended (a run that makes far more DOS calls than a clean one is
 //   taken to be looping);
 // - exit code 0 with the final screen only when all eighteen files are
@@ -14,7 +18,9 @@
 //   deletions and replacements (the obsolete files and the node list only
 //   once the installation completed);
 // - the earlier OLD-CFG.ZIP and WENDMOR.INS are never lost;
-// - nothing is written outside the installation and starting folders.
+// - nothing is written outside the installation and starting folders;
+// - a case whose clean run is refused never completes, and its clean run
+//   leaves the installation folder as it was.
 // The table of fault points and outcomes is printed; any violation fails.
 #include <gtest/gtest.h>
 
@@ -95,6 +101,7 @@ struct Scenario {
     const char* name;
     bool upgrade;
     std::function<void(SimPc&)> prepare;  // files, children and keys
+    int cleanCode = 0;                    // the clean run's exit code
 };
 
 // The user's own files in the installation folder: some under release names,
@@ -110,23 +117,91 @@ void PutUserFiles(SimPc& sim) {
     sim.PutFile(kInstall + "\\WENDMOR.INS", "C:\\ELSEWHERE\r\nC:\\WM\r\n");
 }
 
+void PutOldInstallation(SimPc& sim) {
+    PutUserFiles(sim);
+    for (const char* name : {"WM.EXE", "WMMAILER.EXE", "WMEDIT.OVR", "WMUTIL.EXE", "WM02.1", "WM03OLD.1X"})
+        sim.PutFile(kInstall + "\\" + name, "old program");
+    sim.PutFile(kInstall + "\\DATA\\AREA.WMX", "old program");
+    sim.PutFile(kInstall + "\\WENDMOR.AUT", "old configuration");
+    sim.PutFile(kInstall + "\\OLD-CFG.ZIP", kEarlierBackup);
+    sim.onExec = [](SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.tail.find("WM EXPORT") != std::string::npos) s.PutFile(kInstall + "\\WENDMOR.AUT", kExported);
+        if (call.tail.find("PKZIP") != std::string::npos) s.PutFile(kInstall + "\\OLD-CFG.ZIP", kNewBackup);
+        return 0;
+    };
+}
+
+constexpr uint64_t kCluster = 64 * 512;
+
+// Drive C: of 32 KB clusters that files hold whole, with this many free.
+void OnClusters(SimPc& sim, uint64_t clusters) {
+    sim.SetGeometry('C', 64, 512);
+    sim.AllocateWholeClusters('C');
+    sim.SetFreeBytes('C', clusters * kCluster);
+}
+
+void Prepare(SimPc& sim, const Scenario& scenario);
+
+// The clusters a new installation over the user's files holds at the most,
+// measured on a roomy drive. Its machine becomes ThePc() while it lives, so
+// the sweep measures it before it makes any machine of its own.
+uint64_t PeakClusters() {
+    static const uint64_t peak = [] {
+        constexpr uint64_t kRoomy = 1000;
+        SimPc sim;
+        Prepare(sim, {"roomy", false, [](SimPc& s) {
+                          PutUserFiles(s);
+                          OnClusters(s, kRoomy);
+                      }});
+        uint64_t least = sim.FreeBytes('C');
+        sim.onOp = [&least](SimPc& s, Op) { least = std::min(least, s.FreeBytes('C')); };
+        EXPECT_EQ(RunInstallerOn(sim).code, 0);
+        sim.onOp = nullptr;
+        return kRoomy - std::min(least, sim.FreeBytes('C')) / kCluster;
+    }();
+    return peak;
+}
+
+Scenario OnClustersAround(const char* name, int delta) {
+    return {name, false,
+            [delta](SimPc& sim) {
+                PutUserFiles(sim);
+                OnClusters(sim, uint64_t(int64_t(PeakClusters()) + delta));
+            },
+            delta < 0 ? kExitFatal : 0};
+}
+
 const Scenario kScenarios[] = {
     {"new installation", false, [](SimPc&) {}},
     {"new over user files", false, PutUserFiles},
-    {"upgrade", true,
+    {"upgrade", true, PutOldInstallation},
+    {"new, read-only name", false,
      [](SimPc& sim) {
          PutUserFiles(sim);
-         for (const char* name : {"WM.EXE", "WMMAILER.EXE", "WMEDIT.OVR", "WMUTIL.EXE", "WM02.1", "WM03OLD.1X"})
-             sim.PutFile(kInstall + "\\" + name, "old program");
-         sim.PutFile(kInstall + "\\DATA\\AREA.WMX", "old program");
-         sim.PutFile(kInstall + "\\WENDMOR.AUT", "old configuration");
-         sim.PutFile(kInstall + "\\OLD-CFG.ZIP", kEarlierBackup);
-         sim.onExec = [](SimPc& s, const sim::ExecCall& call) -> int16_t {
-             if (call.tail.find("WM EXPORT") != std::string::npos) s.PutFile(kInstall + "\\WENDMOR.AUT", kExported);
-             if (call.tail.find("PKZIP") != std::string::npos) s.PutFile(kInstall + "\\OLD-CFG.ZIP", kNewBackup);
-             return 0;
-         };
-     }},
+         sim.PutFile(kInstall + "\\WMHELP.IDX", "the user's WMHELP.IDX", kAttrReadOnly);
+     },
+     kExitFatal},
+    {"new, folder name", false,
+     [](SimPc& sim) {
+         PutUserFiles(sim);
+         sim.PutFile(kInstall + "\\MCFILES.ZIP\\INSIDE.TXT", "in a folder named like a release file");
+     },
+     kExitFatal},
+    {"upgrade, read-only WM", true,
+     [](SimPc& sim) {
+         PutOldInstallation(sim);
+         sim.PutFile(kInstall + "\\WM.EXE", "old program", kAttrReadOnly | kAttrArchive);
+     },
+     kExitFatal},
+    {"upgrade, folder name", true,
+     [](SimPc& sim) {
+         PutOldInstallation(sim);
+         sim.PutFile(kInstall + "\\WMNET.047\\INSIDE.TXT", "in a folder named like a release file");
+     },
+     kExitFatal},
+    OnClustersAround("32K, exact need", 0),
+    OnClustersAround("32K, 1 cluster short", -1),
+    OnClustersAround("32K, 1 cluster more", 1),
 };
 
 void Prepare(SimPc& sim, const Scenario& scenario) {
@@ -253,6 +328,7 @@ Outcome Check(const Scenario& scenario, const Fault& fault, int budget) {
         }
     }
     if (exit0 && !complete) v.push_back("exit 0 with the release incomplete or unstamped");
+    if (exit0 && scenario.cleanCode != 0) v.push_back("exit 0 where the clean run is refused");
     // A failed search for WM.EXE makes an upgrade a new installation: either end will do.
     if (exit0 && !(saysComplete || queued)) v.push_back("exit 0 without the final screen");
     if (!exit0 && (saysComplete || !ring.empty())) v.push_back("a final screen or start command without exit 0");
@@ -306,7 +382,19 @@ std::vector<Fault> FaultPoints(const Scenario& scenario, std::map<Op, int>& call
     Prepare(clean, scenario);
     const Files before = AllFiles(clean);
     const auto result = RunInstallerOn(clean);
-    EXPECT_TRUE(result.exited && result.code == 0) << scenario.name << ": the clean run";
+    EXPECT_TRUE(result.exited && result.code == scenario.cleanCode) << scenario.name << ": the clean run";
+    if (scenario.cleanCode != 0) {
+        // Refused before any change: the installation folder as it was.
+        const Files after = AllFiles(clean);
+        const auto inside = [](const Files& all) {
+            Files mine;
+            for (const auto& [path, bytes] : all)
+                if (Inside(path, kInstall)) mine[path] = bytes;
+            return mine;
+        };
+        EXPECT_EQ(inside(after), inside(before)) << scenario.name << ": the clean run";
+        EXPECT_TRUE(clean.execs.empty()) << scenario.name << ": the clean run";
+    }
     const Op ops[] = {Op::SelectDrive, Op::FreeSpace, Op::MakeDir, Op::ChangeDir, Op::Create, Op::Open,
                       Op::Close,       Op::Read,      Op::Write,   Op::Delete,    Op::Seek,   Op::GetAttr,
                       Op::SetAttr,     Op::CurrentDir, Op::Exec,   Op::FindFirst, Op::FindNext, Op::Rename,
@@ -362,6 +450,7 @@ TEST(FaultSweep, NoFaultBreaksAPromiseToTheUser) {
     std::vector<std::string> modes;
     std::vector<std::string> report;
     int runs = 0;
+    std::printf("\nThe 32 KB cluster cases: a peak of %llu clusters\n", static_cast<unsigned long long>(PeakClusters()));
     for (const Scenario& scenario : kScenarios) {
         std::map<Op, int> calls;
         int written = 0;
@@ -388,7 +477,7 @@ TEST(FaultSweep, NoFaultBreaksAPromiseToTheUser) {
     }
 
     std::printf("\nFault sweep: %d runs\n", runs);
-    std::printf("%-20s %-15s %6s %10s %13s %17s %10s %11s %11s\n", "scenario", "mode", "tried", "completed",
+    std::printf("%-22s %-15s %6s %10s %13s %17s %10s %11s %11s\n", "scenario", "mode", "tried", "completed",
                 "failed (200)", "kept at a screen", "temp left", "kept aside", "violations");
     int violations = 0;
     for (const Scenario& scenario : kScenarios) {
@@ -396,7 +485,7 @@ TEST(FaultSweep, NoFaultBreaksAPromiseToTheUser) {
             const auto it = table.find({scenario.name, mode});
             if (it == table.end()) continue;
             Row& row = it->second;
-            std::printf("%-20s %-15s %6d %10d %13d %17d %10d %11d %11d\n", scenario.name, mode.c_str(), row.tried,
+            std::printf("%-22s %-15s %6d %10d %13d %17d %10d %11d %11d\n", scenario.name, mode.c_str(), row.tried,
                         row.outcomes["completed"], row.outcomes["failed (200)"], row.outcomes["kept at a screen"],
                         row.tempsLeft, row.keptAside, row.violations);
             violations += row.violations;
