@@ -16,6 +16,15 @@ uint8_t ReadKeyCode() {
     }
 }
 
+#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
+TypedKey ReadTypedKey() {
+    const uint8_t a = ReadKeyByte();
+    if (a != 0) return TypedKey{a, true};
+    const uint8_t scan = ReadKeyByte();
+    return TypedKey{scan < 128 ? ExtendedKey(scan) : uint8_t(0), false};
+}
+#endif
+
 bool IsFieldExitKey(uint8_t key) {
     switch (key) {
         case kKeyEnter: case kKeyCtrlN: case kKeyCtrlY: case kKeyEsc:

@@ -1,5 +1,6 @@
 #include "dos_machines.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -393,30 +394,24 @@ std::string Hex(unsigned v, int width) {
 
 }  // namespace
 
-const Bytes& ExportProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_EXPORT_PROGRAM);
-    return bytes;
+namespace {
+
+// A file of the build, read at its first use.
+const Bytes& BuildFile(const char* path) {
+    static std::map<std::string, Bytes> files;
+    auto it = files.find(path);
+    if (it == files.end()) it = files.emplace(path, ReadHostFile(path)).first;
+    return it->second;
 }
 
-const Bytes& ZipProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_ZIP_PROGRAM);
-    return bytes;
-}
+}  // namespace
 
-const Bytes& MemFreeProgram() {
-    static const Bytes bytes = ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / "memfree.com");
-    return bytes;
-}
-
-const Bytes& HandlersProgram() {
-    static const Bytes bytes = ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / "handlers.com");
-    return bytes;
-}
-
-const Bytes& Release() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
-    return bytes;
-}
+const Bytes& Release() { return BuildFile(WM_DOS_RELEASE); }
+const Bytes& Archive() { return BuildFile(WM_DOS_ARCHIVE); }
+const Bytes& ExportProgram() { return BuildFile(WM_DOS_EXPORT_PROGRAM); }
+const Bytes& ZipProgram() { return BuildFile(WM_DOS_ZIP_PROGRAM); }
+const Bytes& MemFreeProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/memfree.com"); }
+const Bytes& HandlersProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/handlers.com"); }
 
 std::string ProgramIn(const std::string& dir) { return dir + (dir.back() == '\\' ? "" : "\\") + "WM3000A3.EXE"; }
 
@@ -425,12 +420,29 @@ std::optional<std::string> DosBoxMissing() {
     return std::nullopt;
 }
 
-std::optional<std::string> DosBoxXMissing() {
+namespace {
+
+// Node.js and one file of a pinned npm package of build/npm.
+std::optional<std::string> NodePackageMissing(const std::string& package, const fs::path& file) {
     if (!OnPath("node")) return "node is not installed (Debian packages nodejs, npm)";
-    if (!fs::exists(fs::path(WM_EMULATORS_DIR) / "dist" / "emulators.js"))
-        return "the npm package emulators is not installed in " + std::string(WM_EMULATORS_DIR) +
+    if (!fs::exists(fs::path(WM_NODE_MODULES) / package / file))
+        return "the npm package " + package + " is not installed in " + WM_NODE_MODULES +
                " (scripts/deps.sh test installs it)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DosBoxXMissing() {
+    if (auto missing = NodePackageMissing("emulators", fs::path("dist") / "emulators.js")) return missing;
     if (!OnPath("mformat")) return "mtools is not installed (Debian package mtools)";
+    return std::nullopt;
+}
+
+std::optional<std::string> BrowserMissing() {
+    if (auto missing = NodePackageMissing("puppeteer-core", "package.json")) return missing;
+    if (!OnPath("chromium")) return "chromium is not installed (Debian package chromium)";
+    if (!OnPath("python3")) return "python3 is not installed (Debian package python3)";
     return std::nullopt;
 }
 
@@ -504,6 +516,61 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     return out;
 }
 
+PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& demoText,
+                      const std::vector<std::string>& shots, const std::string& shotsPrefix) {
+    Scratch s;
+    std::string stepLines, shotWords;
+    for (const PageStep& step : steps) {
+        stepLines += step.name;
+        for (const std::string& key : step.keys) stepLines += " " + key;
+        stepLines += "\n";
+        if (step.name != "final") WriteHostFile(s.dir / (step.name + ".bin"), Bytes(step.screen.begin(), step.screen.end()));
+    }
+    for (const std::string& shot : shots) shotWords += shot + "\n";
+    WriteHostFile(s.dir / "steps", stepLines);
+    WriteHostFile(s.dir / "shots", shotWords);
+    WriteHostFile(s.dir / "demo", demoText);
+    const bool ended = RunHostCommand({"node", WM_TRY_SCRIPT, WM_NODE_MODULES, WM_TRY_DIR, s.dir.string(), shotsPrefix},
+                                      {}, s.dir / "node.log", 240);
+    const fs::path back = s.dir / "out";
+    PageOutcome out;
+    out.log = ReadHostFile(s.dir / "node.log");
+    if (fs::exists(back / "log")) out.log += ReadHostFile(back / "log");
+    if (!ended) throw std::runtime_error("the page's run did not end: " + out.log);
+    const auto page = [](const Bytes& bytes) {
+        TextPage p{};
+        if (bytes.size() == p.size()) std::copy(bytes.begin(), bytes.end(), p.begin());
+        return p;
+    };
+    for (const PageStep& step : steps) out.screens[step.name] = page(ReadHostFile(back / (step.name + ".bin")));
+    out.demo = page(ReadHostFile(back / "demo.bin"));
+    const auto folder = [&](const char* name, std::map<std::string, Bytes>& into) {
+        if (fs::exists(back / name))
+            for (const auto& e : fs::directory_iterator(back / name)) into[e.path().filename().string()] = ReadHostFile(e.path());
+    };
+    folder("files", out.files);
+    folder("links", out.links);
+    out.canvas = ReadHostFile(back / "canvas");
+    const auto text = [&](const char* name, std::string& into) {
+        if (fs::exists(back / name)) into = ReadHostFile(back / name);
+    };
+    text("ended-in", out.endedIn);
+    text("files-heading", out.filesHeading);
+    text("listing", out.listing);
+    out.again = page(ReadHostFile(back / "again.bin"));
+    out.againDriveC = ReadHostFile(back / "again-c");
+    out.filePage = ReadHostFile(back / "file-page");
+    out.outsideRequests = ReadHostFile(back / "requests");
+    const std::string timing = ReadHostFile(back / "timing");
+    const auto number = [&](const std::string& key) {
+        const size_t at = timing.find("\"" + key + "\":");
+        return at == std::string::npos ? -1 : std::atoi(timing.c_str() + at + key.size() + 3);
+    };
+    out.firstScreenMs = number("firstScreenMs");
+    out.endMs = number("endMs");
+    return out;
+}
+
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
@@ -570,19 +637,24 @@ DosOutcome RunOnSim(const DosRun& run) {
     return out;
 }
 
+std::string ScreenDifferences(const TextPage& dos, const TextPage& sim) {
+    std::ostringstream d;
+    int cells = 0;
+    for (size_t i = 0; i < 2000; ++i) {
+        if (dos[2 * i] == sim[2 * i] && dos[2 * i + 1] == sim[2 * i + 1]) continue;
+        if (++cells <= 12)
+            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos[2 * i], 2) << "/"
+              << Hex(dos[2 * i + 1], 2) << ", simulated " << Hex(sim[2 * i], 2) << "/" << Hex(sim[2 * i + 1], 2)
+              << "\n";
+    }
+    if (cells > 0) d << cells << " cells differ\n";
+    return d.str();
+}
+
 std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing) {
     std::ostringstream d;
     if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
-    int cells = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (dos.screen[size_t(2 * i)] == sim.screen[size_t(2 * i)] && dos.screen[size_t(2 * i + 1)] == sim.screen[size_t(2 * i + 1)])
-            continue;
-        if (++cells <= 12)
-            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos.screen[size_t(2 * i)], 2) << "/"
-              << Hex(dos.screen[size_t(2 * i + 1)], 2) << ", simulated " << Hex(sim.screen[size_t(2 * i)], 2) << "/"
-              << Hex(sim.screen[size_t(2 * i + 1)], 2) << "\n";
-    }
-    if (cells > 0) d << cells << " cells differ\n";
+    d << ScreenDifferences(dos.screen, sim.screen);
     if (dos.videoMode != sim.videoMode || dos.columns != sim.columns)
         d << "video mode " << int(dos.videoMode) << " with " << int(dos.columns) << " columns on DOS, "
           << int(sim.videoMode) << " with " << int(sim.columns) << " simulated\n";

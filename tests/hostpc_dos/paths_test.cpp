@@ -88,6 +88,30 @@ TEST_F(HostPathsTest, TheCurrentDirectoryIsReportedInTheHostsSpelling) {
     EXPECT_EQ(CurrentDir(), "");
 }
 
+// Names outside ASCII: the installer's code page 437 bytes are the host's
+// UTF-8. A folder made as "\x9aber" is "Über" on the host; the current
+// directory comes back in code page 437; a host name code page 437 cannot
+// spell (Japanese here) keeps its bytes and so still finds itself.
+TEST_F(HostPathsTest, NamesOutsideAsciiAreCodePage437ForDosAndUtf8OnTheHost) {
+    MakeDir("\u65e5\u672c");
+    Put("\u00e9t\u00e9.txt", "summer");
+    Start();
+    ASSERT_EQ(pc_.DosMakeDir("\x9a" "ber"), 0);
+    EXPECT_EQ(List(""), (std::vector<std::string>{"\u00dc" "ber", "\u00e9t\u00e9.txt", "\u65e5\u672c"}));
+    EXPECT_EQ(ReadThroughDos("\x82t\x82.TXT"), "summer");
+    EXPECT_EQ(ReadThroughDos("\u00e9t\u00e9.txt"), "summer") << "the host's own spelling still finds it";
+    ASSERT_EQ(pc_.DosChangeDir("\x9a" "BER"), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\\x9a" "ber");
+    ASSERT_EQ(pc_.DosChangeDir("..\\\u65e5\u672c"), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\\u65e5\u672c");
+    const std::string back = "C:\\" + CurrentDir();
+    ASSERT_EQ(pc_.DosChangeDir(back.c_str()), 0) << "the reported directory names itself";
+    int16_t h = pc_.DosCreate("\x8e.DAT", wm::kAttrArchive);  // A with diaeresis
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+    EXPECT_EQ(List("\u65e5\u672c"), (std::vector<std::string>{"\u00c4.DAT"}));
+}
+
 TEST_F(HostPathsTest, MappedDrivesKeepTheirOwnCurrentDirectories) {
     MakeDir("ddir/Sub");
     Put("ddir/Sub/X.TXT", "on d");
