@@ -225,6 +225,28 @@ bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     return true;
 }
 
+namespace {
+
+// A read-only mount is what a CD-ROM is to DOS: a drive reached through a
+// redirector (MSCDEX) that takes no change.
+bool OnReadOnlyMount(int d) {
+    struct statvfs v;
+    return d >= 0 && statvfs(gDrives.drive[d].root, &v) == 0 && (v.f_flag & ST_RDONLY) != 0;
+}
+
+}  // namespace
+
+// Host folders are fixed disks; a read-only mount answers as a CD-ROM does.
+int16_t HostPc::DosDriveRemovable(uint8_t drive) {
+    const int d = NumberedDrive(drive);
+    if (d < 0) return -kErrInvalidDrive;
+    return OnReadOnlyMount(d) ? int16_t(-kErrInvalidFunction) : int16_t(1);
+}
+
+bool HostPc::CdRomDrive(uint8_t drive) {
+    return drive < kDriveCount && gDrives.drive[drive].present && OnReadOnlyMount(drive);
+}
+
 int16_t HostPc::DosMakeDir(const char* path) {
     Resolved r;
     if (int16_t e = Resolve(path, Want::kNew, r)) return e;

@@ -34,6 +34,8 @@ public:
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
     int16_t DosCommit(int16_t handle) override;
+    int16_t DosDriveRemovable(uint8_t drive) override;
+    bool CdRomDrive(uint8_t drive) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
     const char* GetEnv(const char* name) override;

@@ -46,6 +46,7 @@ void DecodeInput(Input& in, uint8_t* bda, int limit, long long nowMs) {
         size_t used = d.used == 0 ? 1 : d.used;
         in.len -= used;
         memmove(in.bytes, in.bytes + used, in.len);
+        if (d.kind == KeyDecode::kRefused) ++in.refused;
         if (d.kind == KeyDecode::kKey) {
             RingPush(bda, d.key);
             --limit;

@@ -2,6 +2,7 @@
 // the progress screen with the upgrade's export and backup, the removal of
 // the old release, and the finish.
 #include "install/state.h"
+#include "payload/program_file.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
 #include "screen/furniture.h"
@@ -29,10 +30,11 @@ constexpr const char* kObsoleteFiles[] = {
 bool IsUpgrade() { return InstallState != '0'; }
 
 // Runs the command interpreter named by COMSPEC with the tail; neither a
-// missing COMSPEC nor a failed start nor the child's code is looked at.
+// missing COMSPEC nor a failed start nor the child's code is looked at. The
+// child gets ProgramHead's memory.
 void RunCommand(const Text& tail) {
     const char* comspec = GetEnv("COMSPEC");
-    RunProgram(comspec != nullptr ? comspec : "", tail);
+    RunWithoutProgramHead(comspec != nullptr ? comspec : "", tail);
 }
 
 bool FileExists(const Text& name, uint8_t alsoAttr = 0) {

@@ -222,6 +222,8 @@ uint64_t SimPc::FreeBytes(char letter) const { return PresentDrive(*impl_, lette
 
 void SimPc::SetReadOnlyDrive(char letter, bool readOnly) { PresentDrive(*impl_, letter).readOnly = readOnly; }
 
+void SimPc::SetDriveKind(char letter, const DriveKind& kind) { PresentDrive(*impl_, letter).kind = kind; }
+
 void SimPc::SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector) {
     if (sectorsPerCluster == 0 || bytesPerSector == 0) throw std::invalid_argument("empty cluster");
     Drive& d = PresentDrive(*impl_, letter);
@@ -367,6 +369,20 @@ bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     out.freeClusters = clusters(dr.freeBytes);
     out.totalClusters = clusters(dr.freeBytes + UsedBytes(dr, *dr.root));
     return true;
+}
+
+int16_t SimPc::DosDriveRemovable(uint8_t drive) {
+    Touch(*impl_);
+    const int d = NumberedDrive(*impl_, drive);
+    if (d < 0) return -wm::kErrInvalidDrive;
+    const DriveKind& kind = impl_->drives[d]->kind;
+    if (kind.remote) return -wm::kErrInvalidFunction;
+    return kind.removable ? 0 : 1;
+}
+
+bool SimPc::CdRomDrive(uint8_t drive) {
+    Touch(*impl_);
+    return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;
 }
 
 int16_t SimPc::DosMakeDir(const char* path) {

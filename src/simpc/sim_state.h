@@ -35,6 +35,7 @@ struct Drive {
     std::vector<std::string> cwd;  // components below the root
     uint64_t freeBytes = 0;
     bool readOnly = false;
+    DriveKind kind;
     uint16_t sectorsPerCluster = 8;
     uint16_t bytesPerSector = 512;
     bool wholeClusters = false;  // files hold whole clusters, as on FAT
@@ -97,6 +98,11 @@ struct SimPc::Impl {
     std::optional<std::string> programPath;
     std::string commandTail;  // the tail, then a carriage return as in the PSP
     std::map<std::string, std::string> env;
+
+    // Conventional memory: free paragraphs besides the far block, and
+    // whether the block is the program's.
+    uint16_t freeParagraphs = kPlentyOfMemory;
+    bool farBlockHeld = false;
 
     uint8_t bda[wm::kBdaSize] = {};
     uint8_t video[wm::kVideoBytes] = {};

@@ -1,22 +1,12 @@
-// What the DOS machine tests share beyond the machines: the release archive
-// and the runs they start from.
+// What the DOS machine tests share beyond the machines: the runs they start
+// from (the release and its archive are the machines' own, dos_machines.h).
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "dos_machines.h"
 
 namespace wm::dostest {
-
-inline const Bytes& Archive() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
 
 inline DosRun Base() {
     DosRun run;
