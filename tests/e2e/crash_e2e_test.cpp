@@ -61,6 +61,7 @@ protected:
         Write(target / "WM.EXE", kExporter);
         fs::permissions(target / "WM.EXE", fs::perms::owner_all);
         Write(target / "SETUP.DSI", "dial script");
+        Write(target / "WENDMOR.AUT", "old configuration\n");
         Write(fs::path(root) / "EARLIER.AUT", "earlier configuration");
         Expect0("cd " + Quoted(root) + " && zip -qX " + Quoted((target / "OLD-CFG.ZIP").string()) + " EARLIER.AUT");
         earlierBackup = Read(target / "OLD-CFG.ZIP");
@@ -74,13 +75,13 @@ protected:
         return std::system(command.c_str());
     }
 
-    // Our own temporary and set-aside names left in either folder.
+    // Temporary and set-aside names (*.$$?) left in either folder.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> found;
         for (const fs::path& dir : {disk, target}) {
             for (const auto& e : fs::directory_iterator(dir)) {
                 const std::string name = e.path().filename().string();
-                if (name.size() > 4 && (name.substr(name.size() - 4) == ".$$$" || name.substr(name.size() - 4) == ".$$@"))
+                if (name.size() > 4 && name.substr(name.size() - 4, 3) == ".$$")
                     found.push_back(e.path().string());
             }
         }
@@ -152,6 +153,8 @@ TEST_F(Stopped, AKillAtAnyRenameIsPutRightByTheNextRun) {
             EXPECT_NE(names.find("SETUP.DSI"), std::string::npos) << names;
             EXPECT_NE(names.find("WENDMOR.AUT"), std::string::npos) << names;
         }
+        const std::string exported = Read(target / "WENDMOR.AUT");
+        EXPECT_TRUE(exported == "old configuration\n" || exported == "exported configuration\n") << exported;
         EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     }
     std::printf("killed at each of %d renames: %d runs stopped, every one put right by the next run\n", renames,
