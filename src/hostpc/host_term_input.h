@@ -2,6 +2,8 @@
 // ring.
 #pragma once
 
+#include <signal.h>
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -27,8 +29,11 @@ struct Input {
 };
 
 // Reads what has arrived, waiting up to timeoutMs (-1: until something
-// does). False when nothing came (timeout, signal, buffer full).
-bool ReadInput(Input& in, int timeoutMs);
+// does). False when nothing came (timeout, signal, buffer full). waitMask,
+// when given, is the signal mask for the wait alone, so that a signal the
+// caller blocks while it looks at its flags can only arrive inside the wait
+// and end it.
+bool ReadInput(Input& in, int timeoutMs, const sigset_t* waitMask = nullptr);
 // Decodes up to `limit` keys from the bytes read into the BIOS ring; stops
 // when the ring is full (the bytes wait) or a sequence is incomplete. A
 // character code page 437 lacks counts in `refused`.

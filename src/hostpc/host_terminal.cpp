@@ -317,7 +317,8 @@ void DiscardTyped() {
 // acts later on a screen the user never saw: a short sleep, which a resize
 // or Ctrl+C cuts short, then the input dropped; once more when the screen
 // shows again, for the keys typed since the last sleep. True when it waited.
-bool WaitWhileHidden() {
+// waitMask: as for ReadInput.
+bool WaitWhileHidden(const sigset_t* waitMask = nullptr) {
     if (gTerm.input.scripted) return false;
     if (!ScreenHidden(gTerm.display)) {
         if (gTerm.wasHidden) DiscardTyped();
@@ -327,7 +328,8 @@ bool WaitWhileHidden() {
     gTerm.wasHidden = true;
     Show();
     DiscardTyped();
-    poll(nullptr, 0, kHeldWaitMs);
+    const timespec held{0, kHeldWaitMs * 1000000L};
+    ppoll(nullptr, 0, &held, waitMask);
     DiscardTyped();
     return true;
 }
@@ -404,20 +406,30 @@ void HostPc::PresentSometimes() {
 
 // Waits until the ring holds a key, reading and decoding input; ends the run
 // when the input has ended.
+// The signals that wake it are blocked except inside the wait itself: one
+// arriving after their flags were looked at would otherwise be noticed only
+// at the next key, and a resize would leave the screen undrawn until then.
 static void WaitForKey(HostPc& pc, uint8_t* bda) {
+    sigset_t wake, waitMask;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGWINCH);
+    sigaddset(&wake, SIGCONT);
+    sigaddset(&wake, SIGINT);
+    sigprocmask(SIG_BLOCK, &wake, &waitMask);
     for (;;) {
         if (gInterrupted) Interrupted(pc);
         ServiceSignals();
-        if (WaitWhileHidden()) continue;
+        if (WaitWhileHidden(&waitMask)) continue;
         long long now = MonotonicMs();
         // A script gives one key per wait, so nothing is read ahead of need.
         int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
         Decode(bda, limit, now);
-        if (RingCount(bda) > 0) return;
+        if (RingCount(bda) > 0) break;
         Show();
         if (gTerm.input.ended) InputEnded(pc);
-        ReadInput(gTerm.input, InputDeadline(gTerm.input, now));
+        ReadInput(gTerm.input, InputDeadline(gTerm.input, now), &waitMask);
     }
+    sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }
 
 uint8_t HostPc::DosReadKey() {
