@@ -21,6 +21,7 @@
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "hostpc/host_sys.h"
 
 namespace wm::host {
 
@@ -63,7 +64,7 @@ int16_t Adopt(int16_t handle, int fd) {
 
 void CloseAllFiles() {
     for (OpenFile& f : gFiles) {
-        if (f.open) close(f.fd);
+        if (f.open) gSys.close(f.fd);
         f = OpenFile{};
     }
 }
@@ -92,7 +93,7 @@ void BuildCommandTail(int argc, char** argv) {
 // The running file's host path: Linux names it in /proc; elsewhere it is
 // argv[0], found on PATH when it has no "/".
 bool RunningFile(const char* argv0, char (&out)[kHostPathMax]) {
-    ssize_t n = readlink("/proc/self/exe", out, sizeof out - 1);
+    ssize_t n = gSys.readlink("/proc/self/exe", out, sizeof out - 1);
     if (n > 0) {
         out[n] = 0;
         return true;
@@ -103,7 +104,7 @@ bool RunningFile(const char* argv0, char (&out)[kHostPathMax]) {
         if (!FindOnPath(argv0, found)) return false;
         argv0 = found;
     }
-    return realpath(argv0, out) != nullptr;
+    return gSys.realpath(argv0, out) != nullptr;
 }
 
 // The DOS path of the running file, on the drive whose folder holds it.
@@ -135,13 +136,13 @@ bool IsProgramName(const char* name) {
 // Reading through a link stays allowed.
 bool IsLink(const Resolved& r) {
     struct stat st;
-    return lstat(r.host, &st) == 0 && S_ISLNK(st.st_mode);
+    return gSys.lstat(r.host, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Opens for writing without following a link, so a link put there after the
 // check above is refused as well.
 int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t& error) {
-    int fd = open(r.host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    int fd = Uninterrupted([&] { return gSys.open(r.host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) error = errno == ELOOP ? int16_t(-kErrAccessDenied) : DosFailure(errno, want);
     return fd;
 }
@@ -156,10 +157,10 @@ int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t
 char gRenamedIn[kHostPathMax];  // "" when nothing waits
 
 void SyncFolder(const char* folder) {
-    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Uninterrupted([&] { return gSys.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
     if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    gSys.fsync(fd);
+    gSys.close(fd);
 }
 
 // Before a rename in r's folder.
@@ -217,8 +218,8 @@ bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     char folder[kHostPathMax];
     struct statvfs v;
     if (d < 0) return false;
-    if (!DriveCwdHost(uint8_t(d), folder) || statvfs(folder, &v) != 0) {
-        if (statvfs(gDrives.drive[d].root, &v) != 0) return false;
+    if (!DriveCwdHost(uint8_t(d), folder) || gSys.statvfs(folder, &v) != 0) {
+        if (gSys.statvfs(gDrives.drive[d].root, &v) != 0) return false;
     }
     const uint64_t block = v.f_frsize != 0 ? v.f_frsize : v.f_bsize;
     out = DiskFreeOf(uint64_t(v.f_bavail) * block, uint64_t(v.f_blocks) * block, block);
@@ -231,7 +232,7 @@ namespace {
 // redirector (MSCDEX) that takes no change.
 bool OnReadOnlyMount(int d) {
     struct statvfs v;
-    return d >= 0 && statvfs(gDrives.drive[d].root, &v) == 0 && (v.f_flag & ST_RDONLY) != 0;
+    return d >= 0 && gSys.statvfs(gDrives.drive[d].root, &v) == 0 && (v.f_flag & ST_RDONLY) != 0;
 }
 
 }  // namespace
@@ -251,7 +252,7 @@ int16_t HostPc::DosMakeDir(const char* path) {
     Resolved r;
     if (int16_t e = Resolve(path, Want::kNew, r)) return e;
     if (r.exists) return -kErrAccessDenied;
-    if (mkdir(r.host, 0777) != 0) return DosFailure(errno, Want::kNew);
+    if (gSys.mkdir(r.host, 0777) != 0) return DosFailure(errno, Want::kNew);
     return 0;
 }
 
@@ -287,7 +288,7 @@ int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
     int fd = OpenForWriting(r, O_RDWR | O_CREAT | O_TRUNC, mode, Want::kNew, error);
     if (fd < 0) return error;
     // As on DOS the new handle may write although the file is read-only.
-    if (r.exists && readOnly) fchmod(fd, r.st.st_mode & 07555);
+    if (r.exists && readOnly) gSys.fchmod(fd, r.st.st_mode & 07555);
     const size_t folder = r.nameAt > 1 ? r.nameAt - 1 : 1;
     memcpy(gDrives.createdIn, r.host, folder);
     gDrives.createdIn[folder] = 0;
@@ -307,8 +308,9 @@ int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
     // The sharing bits have no host counterpart: POSIX locks are advisory.
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int16_t error = 0;
-    int fd = access == kOpenRead ? open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY)
-                                 : OpenForWriting(r, kFlags[access], 0, Want::kExisting, error);
+    int fd = access == kOpenRead
+                 ? Uninterrupted([&] { return gSys.open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); })
+                 : OpenForWriting(r, kFlags[access], 0, Want::kExisting, error);
     if (fd < 0) return access == kOpenRead ? DosFailure(errno, Want::kExisting) : error;
     return Adopt(handle, fd);
 }
@@ -321,7 +323,7 @@ int16_t HostPc::DosDelete(const char* path) {
     const bool link = IsLink(r);
     if (!r.exists && !link) return -kErrFileNotFound;
     if (!link && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
-    if (unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
+    if (gSys.unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
 
@@ -347,7 +349,7 @@ int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
     if (IsLink(r)) return -kErrAccessDenied;  // chmod would change the file it points to
     mode_t mode = r.st.st_mode & 07777;
     mode = (attr & kAttrReadOnly) != 0 ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (mode != (r.st.st_mode & 07777) && chmod(r.host, mode) != 0) return DosFailure(errno, Want::kExisting);
+    if (mode != (r.st.st_mode & 07777) && gSys.chmod(r.host, mode) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
 
@@ -368,14 +370,14 @@ int16_t HostPc::DosRename(const char* from, const char* to) {
                    : -kErrAccessDenied;
     }
     RenamedIn(*this, b);
-    if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
+    if (gSys.rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
     if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
         const mode_t mask = umask(0);
         umask(mask);
         const mode_t mode = a.st.st_mode & 07777;
-        chmod(b.host, mode | (((mode & 0444) >> 2) & ~mask));
+        gSys.chmod(b.host, mode | (((mode & 0444) >> 2) & ~mask));
     }
     return 0;
 }
@@ -387,11 +389,11 @@ int16_t HostPc::DosClose(int16_t handle) {
     if (f == nullptr) return -kErrInvalidHandle;
     if (f->stamp) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {HostTimeOf(f->date, f->time), 0}};
-        futimens(f->fd, times);
+        gSys.futimens(f->fd, times);
     }
     // A file system may report a failed write only here (a full disk over
     // NFS, say): then the file is not complete, and DOS says so.
-    const int closed = close(f->fd);
+    const int closed = gSys.close(f->fd);
     *f = OpenFile{};
     return closed == 0 ? 0 : DosFailure(errno, Want::kExisting);
 }
@@ -402,7 +404,7 @@ int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
     PresentSometimes();
     size_t done = 0;
     while (done < count) {
-        ssize_t n = read(f->fd, static_cast<char*>(buf) + done, count - done);
+        ssize_t n = gSys.read(f->fd, static_cast<char*>(buf) + done, count - done);
         if (n > 0) {
             done += size_t(n);
         } else if (n == 0) {
@@ -421,16 +423,12 @@ namespace {
 // commit before its rename (68h, fsync) waits only for the last of them
 // rather than for the whole file. A hint only: its failure changes nothing.
 void SendToDiskSometimes(OpenFile& f) {
-#ifdef SYNC_FILE_RANGE_WRITE
     constexpr off_t kStretch = off_t(1) << 20;
-    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    const off_t at = gSys.lseek(f.fd, 0, SEEK_CUR);
     if (at < f.unsent) f.unsent = at;
     if (at - f.unsent < kStretch) return;
-    sync_file_range(f.fd, f.unsent, at - f.unsent, SYNC_FILE_RANGE_WRITE);
+    gSys.syncRange(f.fd, f.unsent, at - f.unsent);
     f.unsent = at;
-#else
-    (void)f;
-#endif
 }
 
 }  // namespace
@@ -440,13 +438,14 @@ int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     if (f == nullptr) return -kErrInvalidHandle;
     PresentSometimes();
     if (count == 0) {
-        off_t at = lseek(f->fd, 0, SEEK_CUR);
-        if (at < 0 || ftruncate(f->fd, at) != 0) return DosFailure(errno, Want::kExisting);
+        off_t at = gSys.lseek(f->fd, 0, SEEK_CUR);
+        if (at < 0 || Uninterrupted([&] { return gSys.ftruncate(f->fd, at); }) != 0)
+            return DosFailure(errno, Want::kExisting);
         return 0;
     }
     size_t done = 0;
     while (done < count) {
-        ssize_t n = write(f->fd, static_cast<const char*>(buf) + done, count - done);
+        ssize_t n = gSys.write(f->fd, static_cast<const char*>(buf) + done, count - done);
         if (n > 0) {
             done += size_t(n);
         } else if (n < 0 && errno == EINTR) {
@@ -468,16 +467,16 @@ int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     struct stat st;
     switch (method) {
         case 0: break;
-        case 1: base = uint32_t(lseek(f->fd, 0, SEEK_CUR)); break;
+        case 1: base = uint32_t(gSys.lseek(f->fd, 0, SEEK_CUR)); break;
         case 2:
-            if (fstat(f->fd, &st) != 0) return DosFailure(errno, Want::kExisting);
+            if (gSys.fstat(f->fd, &st) != 0) return DosFailure(errno, Want::kExisting);
             base = uint32_t(st.st_size);
             break;
         default: return -kErrInvalidFunction;
     }
     // DOS's file pointer is 32 bits and wraps; past the end a read gives 0 bytes.
     const uint32_t position = base + uint32_t(offset);
-    if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
+    if (gSys.lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
     return int32_t(position);
 }
 
@@ -492,7 +491,7 @@ void HostPc::SyncRenames() {
 int16_t HostPc::DosCommit(int16_t handle) {
     OpenFile* f = FileOf(handle);
     if (f == nullptr) return -kErrInvalidHandle;
-    while (fsync(f->fd) != 0) {
+    while (gSys.fsync(f->fd) != 0) {
         if (errno == EINTR) continue;
         if (errno == EINVAL || errno == EROFS) return 0;
         return DosFailure(errno, Want::kExisting);

@@ -25,6 +25,7 @@
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "hostpc/host_sys.h"
 
 namespace wm::host {
 
@@ -59,7 +60,7 @@ char gBackupNote[128];
 
 bool IsSymlink(const char* hostPath) {
     struct stat st;
-    return lstat(hostPath, &st) == 0 && S_ISLNK(st.st_mode);
+    return gSys.lstat(hostPath, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Runs file with argv (nullptr-terminated) and waits for it; its wait status
@@ -86,10 +87,10 @@ int16_t Spawn(HostPc& pc, const char* file, char* const argv[], int* status = nu
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     int err = ENOENT;
     pid_t child = -1;
-    if (chdir(folder) == 0) {
+    if (gSys.chdir(folder) == 0) {
         pc.PresentNow();
-        err = posix_spawn(&child, file, &actions, &attributes, argv, environ);
-        if (chdir(gDrives.startDir) != 0) {
+        err = gSys.spawn(&child, file, &actions, &attributes, argv, environ);
+        if (gSys.chdir(gDrives.startDir) != 0) {
             // The PC's paths are all absolute; a lost working directory harms nothing.
         }
     }
@@ -97,7 +98,7 @@ int16_t Spawn(HostPc& pc, const char* file, char* const argv[], int* status = nu
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return DosFailure(err, Want::kExisting);
     int waited = 0;
-    while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+    while (gSys.waitpid(child, &waited, 0) < 0 && errno == EINTR) {
     }
     if (status != nullptr) *status = waited;
     return 0;
@@ -239,14 +240,14 @@ bool FindCommandFile(const char* program, Resolved& r) {
 
 ProgramKind KindOf(const Resolved& r) {
     if (!r.exists || !S_ISREG(r.st.st_mode)) return ProgramKind::kNone;
-    int fd = open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = Uninterrupted([&] { return gSys.open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
     if (fd < 0) return ProgramKind::kNone;
     char head[4] = {};
-    ssize_t n = read(fd, head, sizeof head);
-    close(fd);
+    ssize_t n = gSys.read(fd, head, sizeof head);
+    gSys.close(fd);
     if (n >= 2 && (memcmp(head, "MZ", 2) == 0 || memcmp(head, "ZM", 2) == 0)) return ProgramKind::kDos;
     const bool image = (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && memcmp(head, "\x7f" "ELF", 4) == 0);
-    return image && access(r.host, X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kNone;
+    return image && gSys.access(r.host, X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kNone;
 }
 
 const char* BackupNote() { return gBackupNote; }

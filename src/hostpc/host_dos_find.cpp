@@ -11,6 +11,7 @@
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "hostpc/host_sys.h"
 
 namespace wm::host {
 
@@ -28,7 +29,7 @@ bool Wanted(const SearchSpec& query, const struct stat& st) {
 bool StatIn(const SearchSpec& query, const char* name, struct stat& st) {
     char path[kHostPathMax];
     size_t len = StartPath(path, query.dir);
-    return AppendComponent(path, len, name, strlen(name)) && stat(path, &st) == 0;
+    return AppendComponent(path, len, name, strlen(name)) && gSys.stat(path, &st) == 0;
 }
 
 void Take(Match& out, const char* key, const char* hostName) {
@@ -63,10 +64,10 @@ bool ScanAfter(const SearchSpec& query, const char* after, Match& out) {
             }
         }
     }
-    DIR* dir = opendir(query.dir);
+    DIR* dir = gSys.opendir(query.dir);
     if (dir == nullptr) return false;
     bool found = false;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = gSys.readdir(dir)) {
         char fcb[11];
         if (!Fcb83(e->d_name, fcb) || !FcbMatches(query.fcb, fcb)) continue;
         char key[13];
@@ -81,7 +82,7 @@ bool ScanAfter(const SearchSpec& query, const char* after, Match& out) {
         Take(out, key, e->d_name);
         found = true;
     }
-    closedir(dir);
+    gSys.closedir(dir);
     if (found && !StatIn(query, out.hostName, out.st)) out.st.st_mode = 0;  // gone meanwhile: skipped
     return found;
 }
@@ -142,7 +143,7 @@ int16_t StartSearch(const char* dosPattern, uint8_t attr, SearchSpec& query) {
         query.dir[folder] = 0;
     }
     struct stat st;
-    if (stat(query.dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -kErrPathNotFound;
+    if (gSys.stat(query.dir, &st) != 0 || !S_ISDIR(st.st_mode)) return -kErrPathNotFound;
     memcpy(query.pattern, r.Name(), strlen(r.Name()) + 1);
     FcbPattern(query.pattern, query.fcb);
     query.wild = HasWildcards(query.pattern) || strcmp(query.pattern, ".") == 0 || strcmp(query.pattern, "..") == 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "hostpc/host_dos_names.h"
+#include "hostpc/host_sys.h"
 
 namespace wm::host {
 
@@ -55,13 +56,13 @@ void StartDrives() {
         Drive& drive = gDrives.drive[d];
         struct stat st;
         if (d == kDriveC || folder == nullptr || folder[0] == 0) continue;
-        if (realpath(folder, drive.root) == nullptr || stat(drive.root, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (gSys.realpath(folder, drive.root) == nullptr || gSys.stat(drive.root, &st) != 0 || !S_ISDIR(st.st_mode)) {
             drive.root[0] = 0;
             continue;
         }
         drive.present = true;
     }
-    if (getcwd(gDrives.startDir, sizeof gDrives.startDir) == nullptr) CopyString(gDrives.startDir, kHostPathMax, "/");
+    if (gSys.getcwd(gDrives.startDir, sizeof gDrives.startDir) == nullptr) CopyString(gDrives.startDir, kHostPathMax, "/");
     // C: stands in the working directory whichever drive is current.
     const char* below = nullptr;
     Holds("/", gDrives.startDir, &below);
@@ -119,8 +120,8 @@ bool FindOnPath(const char* name, char (&out)[kHostPathMax]) {
         if (n > 0 && n < sizeof out) {
             memcpy(out, p, n);
             out[n] = 0;
-            if (AppendComponent(out, len, name, strlen(name)) && stat(out, &st) == 0 && S_ISREG(st.st_mode) &&
-                access(out, X_OK) == 0) {
+            if (AppendComponent(out, len, name, strlen(name)) && gSys.stat(out, &st) == 0 && S_ISREG(st.st_mode) &&
+                gSys.access(out, X_OK) == 0) {
                 return true;
             }
         }
@@ -153,20 +154,20 @@ bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct st
     char host[kHostNameMax];
     if (!HostSpelling(name, strlen(name), host, sizeof host) || !AppendComponent(path, len, host, strlen(host)))
         return false;
-    if (stat(path, &st) == 0) return true;
+    if (gSys.stat(path, &st) == 0) return true;
     len = folder;
     path[len] = 0;
     char best[256] = "";
-    DIR* dir = opendir(len == 0 ? "/" : path);
+    DIR* dir = gSys.opendir(len == 0 ? "/" : path);
     if (dir == nullptr) return false;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = gSys.readdir(dir)) {
         if (HostNameIs(e->d_name, name) && (best[0] == 0 || strcmp(e->d_name, best) < 0)) {
             CopyString(best, sizeof best, e->d_name);
         }
     }
-    closedir(dir);
+    gSys.closedir(dir);
     if (best[0] == 0 || !AppendComponent(path, len, best, strlen(best))) return false;
-    if (stat(path, &st) == 0) return true;
+    if (gSys.stat(path, &st) == 0) return true;
     len = folder;
     path[len] = 0;
     return false;
@@ -235,7 +236,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
         while (r.host[r.nameAt - 1] != '/') --r.nameAt;
     }
     // A path that ends in a directory (the root, ".", "..") names that directory.
-    if (!named) r.exists = stat(r.host, &r.st) == 0;
+    if (!named) r.exists = gSys.stat(r.host, &r.st) == 0;
     return 0;
 }
 

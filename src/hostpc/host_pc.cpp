@@ -1,4 +1,5 @@
 #include "hostpc/host_pc.h"
+#include "hostpc/host_sys.h"
 
 #include <unistd.h>
 
@@ -8,6 +9,7 @@ void HostPc::DosExit(uint8_t code) {
     SyncRenames();
     RestoreTerminal();
     AfterExit(code);
+    gSys.exit(code);
     _exit(code);
 }
 
