@@ -36,101 +36,43 @@
 #include "payload/format.h"
 #include "payload/program_file.h"
 #include "screens/support.h"
+#include "screens/sweep_promises.h"
 
 namespace wm::test {
 namespace {
 
 using sim::Op;
 using sim::SimPc;
-using Files = std::map<std::string, std::string>;  // path -> bytes, every file of drive C:
 
-const std::string kStart = "C:\\DISK";
-const std::string kInstall = "C:\\WM";
-const std::string kOldSettings = "C:\\DISK\r\n\r\n";  // no installation directory yet: the field is empty
-const std::string kNewSettings = "C:\\DISK\r\nC:\\WM\r\n";
-const std::string kEarlierBackup = "an earlier backup";
-const std::string kNewBackup = "this run's backup";
-const std::string kExported = "exported configuration";
-constexpr int kRunaway = 99;  // the exit code the sweep gives a run that does not end
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-void Walk(const SimPc& sim, const std::string& dir, Files& out) {
-    for (const std::string& name : sim.ListDir(dir)) {
-        const std::string path = (dir.back() == '\\' ? dir : dir + "\\") + name;
-        if (sim.IsDir(path)) {
-            Walk(sim, path, out);
-        } else {
-            out[path] = *sim.FileBytes(path);
-        }
+// The simulated PC's drive as a scenario's disk.
+class SimDisk final : public Disk {
+public:
+    explicit SimDisk(SimPc& sim) : sim_(sim) {}
+    void PutFile(const std::string& dosPath, const std::string& bytes, uint8_t attr) override {
+        sim_.PutFile(dosPath, bytes, attr);
     }
-}
+    void MakeDirs(const std::string& dosPath) override { sim_.MakeDirs(dosPath); }
 
-Files AllFiles(const SimPc& sim) {
-    Files files;
-    Walk(sim, "C:\\", files);
-    return files;
-}
-
-bool Inside(const std::string& path, const std::string& dir) { return path.rfind(dir + "\\", 0) == 0; }
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
-
-// A DOS wildcard pattern against an 8.3 name, field by field.
-bool Matches(const std::string& pattern, const std::string& name) {
-    const auto fields = [](const std::string& s, bool isPattern) {
-        const size_t dot = s.find('.');
-        std::string base = s.substr(0, dot), ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-        const auto pad = [isPattern](std::string f, size_t width) {
-            if (isPattern) {
-                const size_t star = f.find('*');
-                if (star != std::string::npos) f = f.substr(0, star) + std::string(width - star, '?');
-            }
-            return f + std::string(width - std::min(width, f.size()), ' ');
-        };
-        return pad(base, 8) + pad(ext, 3);
-    };
-    const std::string p = fields(pattern, true), n = fields(name, false);
-    for (size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
-    return true;
-}
-
-struct Scenario {
-    const char* name;
-    bool upgrade;
-    std::function<void(SimPc&)> prepare;  // files, children and keys
-    int cleanCode = 0;                    // the clean run's exit code
+private:
+    SimPc& sim_;
 };
 
-// The user's own files in the installation folder: some under release names,
-// some under names the installation deletes when it completes, some it never touches.
-void PutUserFiles(SimPc& sim) {
-    for (const char* name : {"WM-USA.TXT", "WMHELP.IDX", "X00.EXE"})
-        sim.PutFile(kInstall + "\\" + name, std::string("the user's ") + name);
-    for (const char* name : {"DATABASE.DAT", "ORDER-WM.EUR", "WM3000A3.EXE"})
-        sim.PutFile(kInstall + "\\" + name, std::string("obsolete ") + name);
-    sim.PutFile(kInstall + "\\NODELIST.AUT", "node list");
-    sim.PutFile(kInstall + "\\LETTER.TXT", "a letter");
-    sim.PutFile(kInstall + "\\DATA\\MAIL.MSG", "mail");
-    sim.PutFile(kInstall + "\\WENDMOR.INS", "C:\\ELSEWHERE\r\nC:\\WM\r\n");
+void PutUserFilesOn(SimPc& sim) {
+    SimDisk disk(sim);
+    PutUserFiles(disk);
 }
 
-void PutOldInstallation(SimPc& sim) {
-    PutUserFiles(sim);
-    for (const char* name : {"WM.EXE", "WMMAILER.EXE", "WMEDIT.OVR", "WMUTIL.EXE", "WM02.1", "WM03OLD.1X"})
-        sim.PutFile(kInstall + "\\" + name, "old program");
-    sim.PutFile(kInstall + "\\DATA\\AREA.WMX", "old program");
-    sim.PutFile(kInstall + "\\WENDMOR.AUT", "old configuration");
-    sim.PutFile(kInstall + "\\OLD-CFG.ZIP", kEarlierBackup);
+void PutOldInstallationOn(SimPc& sim) {
+    SimDisk disk(sim);
+    PutOldInstallation(disk);
     sim.onExec = [](SimPc& s, const sim::ExecCall& call) -> int16_t {
-        if (call.tail.find("WM EXPORT") != std::string::npos) s.PutFile(kInstall + "\\WENDMOR.AUT", kExported);
-        if (call.tail.find("PKZIP") != std::string::npos) s.PutFile(kInstall + "\\OLD-CFG.ZIP", kNewBackup);
+        SimDisk on(s);
+        RunChild(call.tail, on);
         return 0;
     };
 }
+
+Files AllFiles(const SimPc& sim) { return SeenOn(sim).files; }
 
 constexpr uint64_t kCluster = 64 * 512;
 
@@ -151,7 +93,7 @@ uint64_t PeakClusters() {
         constexpr uint64_t kRoomy = 1000;
         SimPc sim;
         Prepare(sim, {"roomy", false, [](SimPc& s) {
-                          PutUserFiles(s);
+                          PutUserFilesOn(s);
                           OnClusters(s, kRoomy);
                       }});
         uint64_t least = sim.FreeBytes('C');
@@ -166,7 +108,7 @@ uint64_t PeakClusters() {
 Scenario OnClustersAround(const char* name, int delta) {
     return {name, false,
             [delta](SimPc& sim) {
-                PutUserFiles(sim);
+                PutUserFilesOn(sim);
                 OnClusters(sim, uint64_t(int64_t(PeakClusters()) + delta));
             },
             delta < 0 ? kExitFatal : 0};
@@ -174,29 +116,29 @@ Scenario OnClustersAround(const char* name, int delta) {
 
 const Scenario kScenarios[] = {
     {"new installation", false, [](SimPc&) {}},
-    {"new over user files", false, PutUserFiles},
-    {"upgrade", true, PutOldInstallation},
+    {"new over user files", false, PutUserFilesOn},
+    {"upgrade", true, PutOldInstallationOn},
     {"new, read-only name", false,
      [](SimPc& sim) {
-         PutUserFiles(sim);
+         PutUserFilesOn(sim);
          sim.PutFile(kInstall + "\\WMHELP.IDX", "the user's WMHELP.IDX", kAttrReadOnly);
      },
      kExitFatal},
     {"new, folder name", false,
      [](SimPc& sim) {
-         PutUserFiles(sim);
+         PutUserFilesOn(sim);
          sim.PutFile(kInstall + "\\MCFILES.ZIP\\INSIDE.TXT", "in a folder named like a release file");
      },
      kExitFatal},
     {"upgrade, read-only WM", true,
      [](SimPc& sim) {
-         PutOldInstallation(sim);
+         PutOldInstallationOn(sim);
          sim.PutFile(kInstall + "\\WM.EXE", "old program", kAttrReadOnly | kAttrArchive);
      },
      kExitFatal},
     {"upgrade, folder name", true,
      [](SimPc& sim) {
-         PutOldInstallation(sim);
+         PutOldInstallationOn(sim);
          sim.PutFile(kInstall + "\\WMNET.047\\INSIDE.TXT", "in a folder named like a release file");
      },
      kExitFatal},
@@ -214,41 +156,6 @@ void Prepare(SimPc& sim, const Scenario& scenario) {
     TypeNewInstall(sim, kInstall);
 }
 
-// What the installation may do to a file that was there before it.
-enum class May { Stay, BecomeEntry, GoOnUpgrade, GoOnCompletion, BecomeSettings, BecomeBackup, BecomeExport };
-
-May Allowed(const Scenario& scenario, const std::string& path) {
-    const std::string name = NameOf(path);
-    if (name == "WENDMOR.INS" && (Inside(path, kStart) || Inside(path, kInstall))) return May::BecomeSettings;
-    if (!Inside(path, kInstall)) return May::Stay;
-    const bool inData = Inside(path, kInstall + "\\DATA");
-    if (scenario.upgrade) {
-        if (!inData) {
-            for (const char* old : {"WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR", "WMUTIL.EXE"})
-                if (name == old) return May::GoOnUpgrade;
-            for (const char* p : {"WM00*.1*", "WM01*.1*", "WM02*.1*", "WM03*.1*", "WM04*.1*", "WM05*.1*"})
-                if (Matches(p, name)) return May::GoOnUpgrade;
-        } else if (Matches("*.WM?", name)) {
-            return May::GoOnUpgrade;
-        }
-        if (name == "OLD-CFG.ZIP") return May::BecomeBackup;
-        if (name == "WENDMOR.AUT") return May::BecomeExport;
-    }
-    if (inData) return May::Stay;
-    for (const char* entry : EntryNames)
-        if (name == entry) return May::BecomeEntry;
-    for (const char* obsolete : {"WM3000A3.EXE", "DATABASE.DAT", "DATABASE.IX", "WMNODEL.DAT", "WMNODEL.IX",
-                                 "WMQUEUE.DAT", "WMQUEUE.IX", "ORDER-WM.USA", "ORDER-WM.EUR", "ORDER-WM.AUS",
-                                 "NODELIST.AUT"})
-        if (name == obsolete) return May::GoOnCompletion;
-    return May::Stay;
-}
-
-std::string EntryContent(const std::string& name) {
-    for (const auto& [entry, content] : ReleaseFiles())
-        if (entry == name) return content;
-    return {};
-}
 
 std::string OpName(Op op) {
     static const char* const names[] = {
@@ -267,127 +174,6 @@ struct Fault {
     bool mayMissStamp = false;
 };
 
-struct Outcome {
-    std::string kind;  // "completed", "failed (200)", "kept at a screen", or a violation's kind
-    std::vector<std::string> violations;
-    bool tempLeft = false;
-    bool keptAside = false;  // a file of the user's kept under its set-aside name
-};
-
-// The name a file is set aside under while its successor takes its name
-// (the export file has one of its own: WENDMOR.$$@ is the settings file's).
-std::string AsidePath(const std::string& path) {
-    if (NameOf(path) == "WENDMOR.AUT") return path.substr(0, path.size() - 3) + "$$A";
-    return path.substr(0, path.rfind('.') == std::string::npos || path.rfind('.') < path.rfind('\\')
-                              ? path.size()
-                              : path.rfind('.')) +
-           ".$$@";
-}
-
-bool NotesBackupAside(const SimPc& sim) {
-    for (int row = 0; row < 25; ++row)
-        if (sim.RowText(row).rfind("--- NOTE: no new backup; the earlier one is in OLD-CFG.$$@", 0) == 0)
-            return sim.FileBytes(kInstall + "\\OLD-CFG.$$@") == kEarlierBackup;
-    return false;
-}
-
-// The promises, checked on the machine after a run that started from the
-// files `before`. rerun: the run was the clean one after stopped or faulty
-// ones, so it must leave no temporary or set-aside name and every file it
-// replaces must be the new one.
-Outcome Evaluate(const Scenario& scenario, bool mayMissStamp, const Files& before, const SimPc& sim,
-                 const SimPc::RunResult& result, bool rerun) {
-    Outcome out;
-    auto& v = out.violations;
-    const Files after = AllFiles(sim);
-    // Exit code 1: complete, with the earlier backup kept under its set-aside name, as the note says.
-    const bool exit0 = result.exited && (result.code == 0 || (result.code == kExitBackupAside && NotesBackupAside(sim)));
-    if (result.exited && result.code == kRunaway) {
-        v.push_back("did not end");
-    } else if (exit0) {
-        out.kind = "completed";
-    } else if (result.exited && result.code == kExitFatal) {
-        out.kind = "failed (200)";
-    } else if (result.outOfKeys) {
-        out.kind = "kept at a screen";
-    } else {
-        v.push_back("ended with exit code " + std::to_string(result.code));
-    }
-
-    // The final screen and the start command, and only after a complete installation.
-    const std::string upgradeLine = "Upgrade to 3000 is complete.  Type \"WM\" to run Wendmoor.";
-    const bool saysComplete = sim.RowText(21).rfind(upgradeLine, 0) == 0;
-    const std::vector<sim::Key> ring = sim.RingKeys();
-    const bool queued = ring.size() == 3 && ring[0].ch == 'W' && ring[1].ch == 'M' && ring[2].ch == '\r';
-    bool complete = true;
-    for (const auto& [name, content] : ReleaseFiles()) {
-        const std::string path = kInstall + "\\" + name;
-        const auto it = after.find(path);
-        if (it == after.end() || it->second != content) {
-            complete = false;
-        } else if (!mayMissStamp &&
-                   (sim.FileDate(path) != kReleaseDateWord || sim.FileTime(path) != kReleaseTimeWord)) {
-            complete = false;
-        }
-    }
-    if (exit0 && !complete) v.push_back("exit 0 with the release incomplete or unstamped");
-    if (exit0 && scenario.cleanCode != 0) v.push_back("exit 0 where the clean run is refused");
-    // A failed search for WM.EXE makes an upgrade a new installation: either end will do.
-    if (exit0 && !(saysComplete || queued)) v.push_back("exit 0 without the final screen");
-    if (!exit0 && (saysComplete || !ring.empty())) v.push_back("a final screen or start command without exit 0");
-
-    for (const auto& [path, bytes] : before) {
-        const auto it = after.find(path);
-        const std::optional<std::string> now =
-            it == after.end() ? std::nullopt : std::optional<std::string>(it->second);
-        if (now == bytes) continue;
-        bool fine = false;
-        switch (Allowed(scenario, path)) {
-            case May::Stay: break;
-            case May::BecomeEntry: fine = now == EntryContent(NameOf(path)); break;
-            case May::GoOnUpgrade: fine = !now || now == EntryContent(NameOf(path)); break;
-            case May::GoOnCompletion:
-                fine = exit0 && !now &&
-                       (NameOf(path) != "NODELIST.AUT" || after.count(kInstall + "\\WMNL.AUT") != 0);
-                break;
-            case May::BecomeSettings: fine = now == kNewSettings; break;
-            case May::BecomeBackup: fine = now == kNewBackup; break;
-            case May::BecomeExport: fine = now == kExported; break;
-        }
-        // When DOS refuses even the rename back, the file keeps its set-aside name, whole.
-        const auto aside = after.find(AsidePath(path));
-        if (!fine && !now && aside != after.end() && aside->second == bytes) {
-            out.keptAside = fine = true;
-        }
-        if (!fine) v.push_back(path + (now ? " changed" : " lost"));
-    }
-    for (const auto& [path, bytes] : after) {
-        if (before.count(path) != 0) continue;
-        const std::string name = NameOf(path);
-        const bool here = Inside(path, kInstall) || Inside(path, kStart);
-        if (here && name.find(".$$") != std::string::npos) {
-            if (rerun) v.push_back(path + " left after the rerun");
-            out.tempLeft = true;  // a temporary or set-aside file whose removal the fault refused
-            continue;
-        }
-        bool fine = false;
-        if (Inside(path, kInstall) && !EntryContent(name).empty()) fine = bytes == EntryContent(name);
-        if (here && name == "WENDMOR.INS") fine = bytes == kNewSettings;
-        if (path == kInstall + "\\WMNL.AUT") fine = exit0 && bytes == before.at(kInstall + "\\NODELIST.AUT");
-        if (scenario.upgrade && path == kInstall + "\\OLD-CFG.ZIP") fine = bytes == kNewBackup;
-        if (!fine) v.push_back(path + " written");
-    }
-    if (rerun && exit0) {
-        for (const std::string& dir : {kStart, kInstall}) {
-            const auto it = after.find(dir + "\\WENDMOR.INS");
-            if (it == after.end() || it->second != kNewSettings) v.push_back(dir + "\\WENDMOR.INS not the new settings");
-        }
-        const auto backup = after.find(kInstall + "\\OLD-CFG.ZIP");
-        if (scenario.upgrade && (backup == after.end() || (backup->second != kEarlierBackup && backup->second != kNewBackup)))
-            v.push_back("OLD-CFG.ZIP neither the earlier nor the new backup");
-    }
-    return out;
-}
 
 // One run with the fault armed (a run that does not end is stopped).
 Outcome Check(const Scenario& scenario, const Fault& fault, int budget) {
@@ -402,7 +188,7 @@ Outcome Check(const Scenario& scenario, const Fault& fault, int budget) {
     const SimPc::RunResult result = RunInstallerOn(sim);
     sim.onOp = nullptr;
     sim.onExec = nullptr;
-    return Evaluate(scenario, fault.mayMissStamp, before, sim, result, false);
+    return Evaluate(scenario, fault.mayMissStamp, before, SeenOn(sim), result, false);
 }
 
 // The DOS error each operation fails with.
@@ -590,7 +376,8 @@ Outcome StopThenRerun(const Scenario& scenario, const std::vector<int>& crashes,
     const Files before = AllFiles(sim);
     Outcome first;
     if (!faults.empty()) {
-        first = Evaluate(scenario, true, before, sim, RunFailing(sim, faults, 0, budget), false);
+        const SimPc::RunResult faulty = RunFailing(sim, faults, 0, budget);
+        first = Evaluate(scenario, true, before, SeenOn(sim), faulty, false);
         Restart(sim);
     }
     // A run after a crash may take a shorter way (a new installation where
@@ -601,7 +388,8 @@ Outcome StopThenRerun(const Scenario& scenario, const std::vector<int>& crashes,
             first.violations.push_back("the run did not crash");
         Restart(sim);
     }
-    Outcome out = Evaluate(scenario, false, before, sim, RunFailing(sim, {}, 0, budget), true);
+    const SimPc::RunResult rerun = RunFailing(sim, {}, 0, budget);
+    Outcome out = Evaluate(scenario, false, before, SeenOn(sim), rerun, true);
     if (out.kind != "completed") out.violations.push_back("the rerun did not complete");
     for (const std::string& what : first.violations) out.violations.push_back("before the rerun: " + what);
     return out;
