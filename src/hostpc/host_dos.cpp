@@ -107,11 +107,8 @@ bool RunningFile(const char* argv0, char (&out)[kHostPathMax]) {
     return gSys.realpath(argv0, out) != nullptr;
 }
 
-// The DOS path of the running file, on the drive whose folder holds it.
-void FindProgramPath(const char* argv0) {
-    gProgramPath[0] = 0;
-    char host[kHostPathMax];
-    if (!RunningFile(argv0, host)) return;
+// The DOS path of the running file (a host path), on the drive whose folder holds it.
+void FindProgramPath(const char* host) {
     const char* below = nullptr;
     uint8_t drive = DriveOf(host, &below);
     gProgramPath[0] = char('A' + drive);
@@ -183,9 +180,12 @@ void HostPc::StartDos(int argc, char** argv) {
     gRenamedIn[0] = 0;
     ResetSearches();
     ForgetBackupNote();
-    StartDrives();
+    char running[kHostPathMax];
+    const bool found = RunningFile(argc > 0 ? argv[0] : nullptr, running);
+    StartDrives(found ? running : nullptr);
     BuildCommandTail(argc, argv);
-    FindProgramPath(argc > 0 ? argv[0] : nullptr);
+    gProgramPath[0] = 0;
+    if (found) FindProgramPath(running);
 }
 
 const uint8_t* HostPc::CommandTail(uint8_t& length) {
@@ -263,13 +263,15 @@ int16_t HostPc::DosChangeDir(const char* path) {
     char dos[kDosPathMax + 1];
     if (!DosSpelling(below, dos, sizeof dos)) return -kErrPathNotFound;  // more than DOS could report
     memcpy(gDrives.drive[r.drive].cwd, below, strlen(below) + 1);
+    gDrives.drive[r.drive].cwdLost = false;
     return 0;
 }
 
 int16_t HostPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
     out[0] = 0;
     int d = NumberedDrive(drive);
-    if (d < 0 || !DosSpelling(gDrives.drive[d].cwd, out, sizeof out)) return -kErrInvalidDrive;
+    if (d < 0 || gDrives.drive[d].cwdLost || !DosSpelling(gDrives.drive[d].cwd, out, sizeof out))
+        return -kErrInvalidDrive;
     return 0;
 }
 

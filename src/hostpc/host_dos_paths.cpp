@@ -44,7 +44,7 @@ bool Holds(const char* root, const char* path, const char** below) {
 
 // ---- Drives ----------------------------------------------------------------------
 
-void StartDrives() {
+void StartDrives(const char* runningFile) {
     memset(&gDrives, 0, sizeof gDrives);
     Drive& c = gDrives.drive[kDriveC];
     c.present = true;
@@ -62,13 +62,22 @@ void StartDrives() {
         }
         drive.present = true;
     }
-    if (gSys.getcwd(gDrives.startDir, sizeof gDrives.startDir) == nullptr) CopyString(gDrives.startDir, kHostPathMax, "/");
+    bool lost = gSys.getcwd(gDrives.startDir, sizeof gDrives.startDir) == nullptr;
+    if (lost && runningFile != nullptr && CopyString(gDrives.startDir, kHostPathMax, runningFile)) {
+        char* slash = strrchr(gDrives.startDir, '/');
+        if (slash != nullptr && slash != gDrives.startDir) {
+            *slash = 0;
+            lost = false;
+        }
+    }
+    if (lost) CopyString(gDrives.startDir, kHostPathMax, "/");
     // C: stands in the working directory whichever drive is current.
     const char* below = nullptr;
     Holds("/", gDrives.startDir, &below);
     CopyString(c.cwd, sizeof c.cwd, below);
     gDrives.current = DriveOf(gDrives.startDir, &below);
     CopyString(gDrives.drive[gDrives.current].cwd, kHostPathMax, below);
+    c.cwdLost = lost;
 }
 
 uint8_t DriveOf(const char* hostPath, const char** below) {
@@ -96,6 +105,7 @@ const char* BelowRoot(uint8_t drive, const char* hostPath) {
 
 bool DriveCwdHost(uint8_t drive, char (&out)[kHostPathMax]) {
     const Drive& d = gDrives.drive[drive];
+    if (d.cwdLost) return false;
     if (d.cwd[0] == 0) return CopyString(out, sizeof out, d.root);
     size_t len = StartPath(out, d.root);
     return AppendComponent(out, len, d.cwd, strlen(d.cwd));
@@ -190,7 +200,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
     size_t len = floor;
     if (wm::IsDosSeparator(*p)) {
         ++p;
-    } else if (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd))) {
+    } else if (d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd)))) {
         return -kErrPathNotFound;
     }
     bool named = false;  // the last component was looked up (or taken as a pattern)

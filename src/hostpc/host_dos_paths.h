@@ -23,6 +23,10 @@ constexpr int kHostNameMax = 3 * 255 + 1;
 
 struct Drive {
     bool present;
+    // The working directory could not be found (getcwd failed): the drive's
+    // current directory is unknown, and what would be resolved against it
+    // is not found rather than taken from the root.
+    bool cwdLost;
     char root[kHostPathMax];  // host folder of the drive's root ("/" for C:)
     char cwd[kHostPathMax];   // below root, host spelling, '/'-separated, "" at the root
 };
@@ -36,8 +40,11 @@ struct DosDrives {
 extern DosDrives gDrives;
 
 // C: and the drives mapped by WM_DRIVE_<letter>, current drive and
-// directories from the process's working directory.
-void StartDrives();
+// directories from the process's working directory. When that cannot be
+// found, the folder of runningFile (a host path, or nullptr) stands in for
+// it, as the folder a release is started from; failing that, the current
+// directory is lost (Drive::cwdLost).
+void StartDrives(const char* runningFile);
 // The drive (0 = A:) whose root holds a host path, the deepest mapped root
 // first, else C:; *below receives the part under that root ("" or "a/b").
 uint8_t DriveOf(const char* hostPath, const char** below);
