@@ -2,7 +2,7 @@
 // of the host PC's call table is counted, and a chosen call can fail with an
 // errno (once, or from then on) or, for a read or write, move fewer bytes.
 // The counts live in memory a forked child shares with its parent, so a
-// parent learns what a child's run called.
+// parent learns what a child's run called. One SysFaults at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -22,8 +22,10 @@ const char* SysName(Sys call);
 
 class SysFaults {
 public:
-    SysFaults();   // counting, nothing failing
-    ~SysFaults();  // the real calls back
+    // Counting, nothing failing, over the table as it is (the real calls, or
+    // stand-ins a test put there first).
+    SysFaults();
+    ~SysFaults();  // the table as it was
     SysFaults(const SysFaults&) = delete;
     SysFaults& operator=(const SysFaults&) = delete;
 
@@ -33,6 +35,9 @@ public:
     void Shorten(Sys call, int n, size_t bytes);
     int Calls(Sys call) const;
     void ResetCounts();
+    // In a forked child: from now on counts (from 0) and faults are this
+    // process's own, so children run side by side.
+    void CountInThisProcess();
 };
 
 }  // namespace wm::test
