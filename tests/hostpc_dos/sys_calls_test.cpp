@@ -155,5 +155,47 @@ TEST_F(HostSysCallsTest, InterruptedCallsAreMadeAgain) {
     }
 }
 
+std::string gRunning;  // what /proc/self/exe names, "" for nothing
+
+ssize_t FakeReadlink(const char* path, char* out, size_t size) {
+    if (strcmp(path, "/proc/self/exe") != 0 || gRunning.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const size_t n = std::min(size, gRunning.size());
+    memcpy(out, gRunning.data(), n);
+    return ssize_t(n);
+}
+
+// A working directory that cannot be found (removed, or a folder above it
+// unreadable) is never taken for the host's root, where the installer would
+// then write its settings: the running file's folder stands in for it, and
+// without one relative paths lead nowhere.
+TEST_F(HostSysCallsTest, AWorkingDirectoryThatCannotBeFoundIsNeverTheRoot) {
+    Put("DISK/IN.TXT", "beside the release");
+    Put("IN.TXT", "in the working directory");
+    struct Case {
+        const char* what;
+        std::string running;
+        std::string currentDir;  // 47h's answer, or the error
+        std::string relative;    // IN.TXT read through the DOS side
+    };
+    const Case cases[] = {
+        {"the running file's folder", Host("DISK/SETUP.EXE"), Dos("DISK").substr(3), "beside the release"},
+        {"no running file", "", "error 15", "error 3"},
+    };
+    for (const Case& c : cases) {
+        gRunning = c.running;
+        gSys.readlink = FakeReadlink;
+        faults.ResetCounts();
+        faults.Fail(Sys::Getcwd, 1, EACCES, false);
+        Start({}, dir_);
+        EXPECT_EQ(CurrentDir(), c.currentDir) << c.what;
+        EXPECT_EQ(ReadThroughDos("IN.TXT"), c.relative) << c.what;
+        EXPECT_EQ(ReadThroughDos(Dos("IN.TXT")), "in the working directory") << c.what << ": a whole path still leads there";
+    }
+    gRunning.clear();
+}
+
 }  // namespace
 }  // namespace wm::test
