@@ -1,8 +1,9 @@
 // The host's DOS side: drives, directories and files by name and by handle
 // over the host file system, the command tail, the program's own path and
-// the environment. DOS rules (read-only files, what a directory may be used
-// for, the handle limit) are decided here before the host is asked, so they
-// hold even for root; the host's answer is then mapped to a DOS error.
+// the environment. DOS's rules (read-only files and what a directory may be
+// used for, pc/dos_rules.h; the handle limit) are applied before the host
+// is asked, so they hold even for root; the host's answer is then mapped to
+// a DOS error.
 // Sections: the open files and start-up (command tail, own path,
 // environment); drives and directories; files by name; files by handle.
 #include <errno.h>
@@ -21,6 +22,7 @@
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "pc/dos_rules.h"
 #include "hostpc/host_sys.h"
 
 namespace wm::host {
@@ -282,7 +284,10 @@ int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
     if (handle < 0) return handle;
     Resolved r;
     if (int16_t e = Resolve(path, Want::kNew, r)) return e;
-    if (IsLink(r) || (r.exists && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st)))) return -kErrAccessDenied;
+    if (IsLink(r)) return -kErrAccessDenied;
+    if (r.exists) {
+        if (int16_t refused = DosRefusal(EntryUse::kWrite, DosAttrOf(r.st))) return refused;
+    }
     const bool readOnly = (attr & kAttrReadOnly) != 0;
     mode_t mode = IsProgramName(r.Name()) ? 0777 : 0666;
     if (readOnly) mode &= 0555;
@@ -305,8 +310,9 @@ int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
     Resolved r;
     if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
     if (!r.exists) return -kErrFileNotFound;
-    if (!S_ISREG(r.st.st_mode)) return -kErrAccessDenied;
-    if (access != kOpenRead && (ReadOnly(r.st) || IsLink(r))) return -kErrAccessDenied;
+    if (int16_t refused = DosRefusal(access != kOpenRead ? EntryUse::kWrite : EntryUse::kRead, DosAttrOf(r.st)))
+        return refused;
+    if (access != kOpenRead && IsLink(r)) return -kErrAccessDenied;
     // The sharing bits have no host counterpart: POSIX locks are advisory.
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int16_t error = 0;
@@ -324,7 +330,9 @@ int16_t HostPc::DosDelete(const char* path) {
     // included); the file it points to is never touched.
     const bool link = IsLink(r);
     if (!r.exists && !link) return -kErrFileNotFound;
-    if (!link && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
+    if (!link) {
+        if (int16_t refused = DosRefusal(EntryUse::kDelete, DosAttrOf(r.st))) return refused;
+    }
     if (gSys.unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
@@ -364,7 +372,9 @@ int16_t HostPc::DosRename(const char* from, const char* to) {
     if (!a.exists && !link) return -kErrFileNotFound;
     if (int16_t e = Resolve(to, Want::kNew, b)) return e;
     if (a.drive != b.drive) return -kErrNotSameDevice;
-    if (!link && (!S_ISREG(a.st.st_mode) || ReadOnly(a.st))) return -kErrAccessDenied;
+    if (!link) {
+        if (int16_t refused = DosRefusal(EntryUse::kRename, DosAttrOf(a.st))) return refused;
+    }
     if (b.exists || IsLink(b)) {
         // The same file under a name that differs only in case: nothing to do.
         return (b.exists && a.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino)

@@ -8,7 +8,7 @@
 namespace wm::host {
 
 uint8_t DosAttrOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    if (!S_ISREG(st.st_mode)) return kAttrDirectory;
     return uint8_t(kAttrArchive | (ReadOnly(st) ? kAttrReadOnly : 0));
 }
 

@@ -13,7 +13,9 @@ namespace wm::host {
 
 // Read-only is a file the owner may not write to.
 inline bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-// A file's DOS attributes: archive, and read-only; a directory's: 10h.
+// A file's DOS attributes: archive, and read-only; a directory's: 10h, as
+// for all that is no regular file (a FIFO, a device), which is no file to
+// DOS's rules (pc/dos_rules.h).
 uint8_t DosAttrOf(const struct stat& st);
 // DOS packed date and time of a host time, in local time, clamped to what
 // DOS can hold (1980 to 2107).

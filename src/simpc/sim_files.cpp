@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "pc/dos_names.h"
+#include "pc/dos_rules.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr uint8_t kSettableAttrs = wm::kAttrReadOnly | wm::kAttrHidden | wm::kAttrSystem | wm::kAttrArchive;
 constexpr uint8_t kSearchOnlyAttrs = wm::kAttrHidden | wm::kAttrSystem | wm::kAttrDirectory;
+
+// The attributes DOS's rules look at.
+uint8_t AttrOf(const Node& node) { return uint8_t(node.attr | (node.isDir ? wm::kAttrDirectory : 0)); }
 constexpr uint8_t kSearchTag[2] = {'S', 'M'};  // marks a FindData this machine filled
 
 // The entry a path names: its directory, its name, and the entry when it
@@ -427,7 +431,7 @@ int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
     Drive& d = *impl_->drives[e.drive];
     if (d.readOnly) return -wm::kErrAccessDenied;
     if (e.node) {
-        if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly)) return -wm::kErrAccessDenied;
+        if (int16_t refused = wm::DosRefusal(wm::EntryUse::kWrite, AttrOf(*e.node))) return refused;
         Resize(d, *e.node, 0);
         e.node->committed = false;
         e.node->date = impl_->clockDate;
@@ -451,10 +455,9 @@ int16_t SimPc::DosOpen(const char* path, uint8_t mode) {
     if (e.error != 0) return int16_t(-e.error);
     if (!e.node) return -wm::kErrFileNotFound;
     bool write = access != wm::kOpenRead;
-    if (e.node->isDir) return -wm::kErrAccessDenied;
-    if (write && ((e.node->attr & wm::kAttrReadOnly) || impl_->drives[e.drive]->readOnly)) {
-        return -wm::kErrAccessDenied;
-    }
+    if (int16_t refused = wm::DosRefusal(write ? wm::EntryUse::kWrite : wm::EntryUse::kRead, AttrOf(*e.node)))
+        return refused;
+    if (write && impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
     impl_->handles[handle] = OpenFile{e.node, e.drive, 0, access != wm::kOpenWrite, write};
     return int16_t(handle);
 }
@@ -465,7 +468,8 @@ int16_t SimPc::DosDelete(const char* path) {
     if (e.error != 0) return int16_t(-e.error);
     if (!e.node) return -wm::kErrFileNotFound;
     Drive& d = *impl_->drives[e.drive];
-    if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly) || d.readOnly) return -wm::kErrAccessDenied;
+    if (int16_t refused = wm::DosRefusal(wm::EntryUse::kDelete, AttrOf(*e.node))) return refused;
+    if (d.readOnly) return -wm::kErrAccessDenied;
     d.freeBytes += d.Held(e.node->data.size());
     e.parent->children.erase(e.name);
     return 0;
@@ -497,7 +501,8 @@ int16_t SimPc::DosRename(const char* from, const char* to) {
     EntryRef b = LookupEntry(*impl_, to, true);
     if (b.error != 0) return int16_t(-b.error);
     if (a.drive != b.drive) return -wm::kErrNotSameDevice;
-    if (b.node || a.node->isDir || impl_->drives[a.drive]->readOnly) return -wm::kErrAccessDenied;
+    if (int16_t refused = wm::DosRefusal(wm::EntryUse::kRename, AttrOf(*a.node))) return refused;
+    if (b.node || impl_->drives[a.drive]->readOnly) return -wm::kErrAccessDenied;
     a.parent->children.erase(a.name);
     a.node->name = b.name;
     b.parent->children[b.name] = a.node;

@@ -71,9 +71,7 @@ TEST_F(HostFilesTest, ReadOnlyFilesAreRefusedAsOnDos) {
     EXPECT_EQ(pc_.DosOpen("RO.TXT", wm::kOpenReadWrite | wm::kShareDenyNone), -5);
     EXPECT_EQ(pc_.DosCreate("RO.TXT", wm::kAttrArchive), -5);
     EXPECT_EQ(pc_.DosDelete("RO.TXT"), -5);
-    EXPECT_EQ(pc_.DosRename("RO.TXT", "NEW.TXT"), -5);
-    EXPECT_EQ(Bytes("RO.TXT"), "kept");
-    EXPECT_FALSE(Exists("NEW.TXT"));
+    EXPECT_EQ(Bytes("RO.TXT"), "kept");  // renaming it is allowed: dos_rules_test.cpp
     int16_t h = pc_.DosOpen("RO.TXT", wm::kOpenRead);
     EXPECT_GE(h, 5) << "reading is allowed";
     pc_.DosClose(h);

@@ -1,0 +1,68 @@
+// DOS's rules for read-only files and directories, the same on the host PC
+// and the simulated PC: one table of calls, run on each, through the PC
+// interface the installer uses. As on DOS, a read-only file may be read and
+// renamed (keeping its attribute), not written, created over or deleted; a
+// directory is no file to any of these.
+#include "hostpc_dos/fixture.h"
+#include "simpc/sim_pc.h"
+
+namespace wm::test {
+namespace {
+
+struct Case {
+    const char* what;
+    std::function<int32_t(wm::Pc&)> call;
+    int32_t result;  // a handle (5) or 0, or -DOS error
+};
+
+const Case kCases[] = {
+    {"open a read-only file to read", [](wm::Pc& pc) { return pc.DosOpen("RO.TXT", kOpenRead); }, 5},
+    {"open a read-only file to write", [](wm::Pc& pc) { return pc.DosOpen("RO.TXT", kOpenWrite); }, -5},
+    {"open a read-only file to read and write", [](wm::Pc& pc) { return pc.DosOpen("RO.TXT", kOpenReadWrite); }, -5},
+    {"create over a read-only file", [](wm::Pc& pc) { return pc.DosCreate("RO.TXT", 0); }, -5},
+    {"delete a read-only file", [](wm::Pc& pc) { return pc.DosDelete("RO.TXT"); }, -5},
+    {"open a directory", [](wm::Pc& pc) { return pc.DosOpen("DIR", kOpenRead); }, -5},
+    {"create over a directory", [](wm::Pc& pc) { return pc.DosCreate("DIR", 0); }, -5},
+    {"delete a directory", [](wm::Pc& pc) { return pc.DosDelete("DIR"); }, -5},
+    {"rename a directory", [](wm::Pc& pc) { return pc.DosRename("DIR", "DIR2"); }, -5},
+    {"rename a read-only file", [](wm::Pc& pc) { return pc.DosRename("RO.TXT", "NEW.TXT"); }, 0},
+    {"the renamed file keeps read-only", [](wm::Pc& pc) { return pc.DosGetAttr("NEW.TXT") & kAttrReadOnly; },
+     kAttrReadOnly},
+    {"the old name is gone", [](wm::Pc& pc) { return pc.DosGetAttr("RO.TXT"); }, -2},
+    {"the renamed file reads as before", [](wm::Pc& pc) {
+         const int16_t h = pc.DosOpen("NEW.TXT", kOpenRead);
+         char buf[8] = {};
+         const int32_t n = h < 0 ? h : pc.DosRead(h, sizeof buf, buf);
+         if (h >= 0) pc.DosClose(h);
+         return n == 4 && std::string(buf, 4) == "kept" ? 0 : -1;
+     }, 0},
+};
+
+// Runs the table in order; each call's handle is closed before the next.
+void RunCases(wm::Pc& pc, const char* machine) {
+    for (const Case& c : kCases) {
+        const int32_t got = c.call(pc);
+        EXPECT_EQ(got, c.result) << machine << ": " << c.what;
+        if (c.result == 5 && got == 5) pc.DosClose(5);
+    }
+}
+
+using DosRulesTest = HostDosTest;
+
+TEST_F(DosRulesTest, ReadOnlyFilesAndDirectoriesAreTheSameOnBothPcs) {
+    Put("RO.TXT", "kept", 0444);
+    MakeDir("DIR");
+    Start();
+    RunCases(pc_, "host");
+    EXPECT_EQ(Bytes("NEW.TXT"), "kept");
+
+    sim::SimPc sim;
+    sim.PutFile("C:\\RO.TXT", "kept", kAttrReadOnly);
+    sim.MakeDirs("C:\\DIR");
+    sim.SetCurrentDir("C:\\");
+    RunCases(sim, "simulated");
+    EXPECT_EQ(sim.FileBytes("C:\\NEW.TXT"), "kept");
+}
+
+}  // namespace
+}  // namespace wm::test
