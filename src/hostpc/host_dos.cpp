@@ -349,12 +349,11 @@ int16_t HostPc::DosGetAttr(const char* path) {
 // accepted and not kept. A directory keeps its permissions, since a
 // read-only directory still takes new files on DOS.
 int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
-    constexpr uint8_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
     Resolved r;
     if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
     if (r.Name()[0] == 0) return -kErrPathNotFound;
     if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
-    if ((attr & ~kSettable) != 0) return -kErrAccessDenied;
+    if ((attr & ~kDosSettableAttrs) != 0) return -kErrAccessDenied;
     if (S_ISDIR(r.st.st_mode)) return 0;
     if (IsLink(r)) return -kErrAccessDenied;  // chmod would change the file it points to
     mode_t mode = r.st.st_mode & 07777;

@@ -11,6 +11,7 @@
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
+#include "pc/dos_rules.h"
 #include "hostpc/host_sys.h"
 
 namespace wm::host {
@@ -21,9 +22,9 @@ namespace {
 constexpr char kDotKey[] = "\1";
 constexpr char kDotDotKey[] = "\2";
 
+// Only files and directories are DOS's; host files are never hidden or system.
 bool Wanted(const SearchSpec& query, const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return true;
-    return S_ISDIR(st.st_mode) && (query.attr & kAttrDirectory) != 0;
+    return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && DosSearchFinds(DosAttrOf(st), query.attr);
 }
 
 bool StatIn(const SearchSpec& query, const char* name, struct stat& st) {

@@ -1,14 +1,16 @@
-// DOS's rules for what may be done to an existing entry by its attributes,
-// the same on every PC and decided before its disk is asked (on the host
-// they hold for root as well): a read-only file may be read and renamed but
-// not written, created over or deleted, as DOS's 3Dh, 3Ch, 41h and 56h
-// have it; a directory is no file to any of them.
+// DOS's rules for entries by their attributes, the same on every PC and
+// decided before its disk is asked (on the host they hold for root as
+// well): what may be done to a read-only file or a directory, which
+// attributes a program may set, and which entries a search finds.
 #pragma once
 
 #include "pc/pc.h"
 
 namespace wm {
 
+// A read-only file may be read and renamed but not written, created over or
+// deleted, as DOS's 3Dh, 3Ch, 41h and 56h have it; a directory is no file
+// to any of them.
 enum class EntryUse : uint8_t { kRead, kWrite, kDelete, kRename };
 
 // 0 when DOS allows it, else -kErrAccessDenied; attr as 43h reports the
@@ -17,6 +19,16 @@ constexpr int16_t DosRefusal(EntryUse use, uint8_t attr) {
     if ((attr & kAttrDirectory) != 0) return -kErrAccessDenied;
     const bool changesData = use == EntryUse::kWrite || use == EntryUse::kDelete;
     return changesData && (attr & kAttrReadOnly) != 0 ? int16_t(-kErrAccessDenied) : int16_t(0);
+}
+
+// What 43h may set; any other bit is refused with access denied.
+constexpr uint8_t kDosSettableAttrs = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
+// A hidden, system or directory entry is found only by a search that asks
+// for that attribute (4Eh's CX); read-only and archive ones always.
+constexpr bool DosSearchFinds(uint8_t entryAttr, uint8_t searchAttr) {
+    constexpr uint8_t kOnlyWhenAsked = kAttrHidden | kAttrSystem | kAttrDirectory;
+    return (entryAttr & kOnlyWhenAsked & ~searchAttr) == 0;
 }
 
 }  // namespace wm

@@ -14,8 +14,6 @@ namespace wm::sim {
 
 namespace {
 
-constexpr uint8_t kSettableAttrs = wm::kAttrReadOnly | wm::kAttrHidden | wm::kAttrSystem | wm::kAttrArchive;
-constexpr uint8_t kSearchOnlyAttrs = wm::kAttrHidden | wm::kAttrSystem | wm::kAttrDirectory;
 
 // The attributes DOS's rules look at.
 uint8_t AttrOf(const Node& node) { return uint8_t(node.attr | (node.isDir ? wm::kAttrDirectory : 0)); }
@@ -118,7 +116,7 @@ uint64_t UsedBytes(const Drive& d, const Node& dir) {
 }
 
 bool Found(const Search& s, const std::string& name, uint8_t attr) {
-    return (attr & kSearchOnlyAttrs & ~s.attr) == 0 && FcbMatch(s.fcb, FcbName(name));
+    return wm::DosSearchFinds(attr, s.attr) && FcbMatch(s.fcb, FcbName(name));
 }
 
 void FillFind(wm::FindData& dta, const std::string& name, const Node& node) {
@@ -264,7 +262,7 @@ void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t a
     if (node && node->isDir) throw std::invalid_argument("a directory stands there: " + path);
     // The same node when it exists, so an open handle sees the new bytes.
     if (!node) node = NewNode(*impl_, r.comps.back(), false, 0);
-    node->attr = attr & kSettableAttrs;
+    node->attr = attr & wm::kDosSettableAttrs;
     node->data = bytes;
     node->committed = true;
     node->date = date;
@@ -440,7 +438,7 @@ int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
         e.node = NewNode(*impl_, e.name, false, 0);
         e.parent->children[e.name] = e.node;
     }
-    e.node->attr = attr & kSettableAttrs;
+    e.node->attr = attr & wm::kDosSettableAttrs;
     impl_->handles[handle] = OpenFile{e.node, e.drive, 0, true, true};
     return int16_t(handle);
 }
@@ -488,7 +486,7 @@ int16_t SimPc::DosSetAttr(const char* path, uint8_t attr) {
     EntryRef e = LookupEntry(*impl_, path, false);
     if (e.error != 0) return int16_t(-e.error);
     if (!e.node) return -wm::kErrFileNotFound;
-    if ((attr & ~kSettableAttrs) != 0 || impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
+    if ((attr & ~wm::kDosSettableAttrs) != 0 || impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
     e.node->attr = uint8_t((e.node->attr & wm::kAttrDirectory) | attr);
     return 0;
 }

@@ -2,7 +2,8 @@
 // and the simulated PC: one table of calls, run on each, through the PC
 // interface the installer uses. As on DOS, a read-only file may be read and
 // renamed (keeping its attribute), not written, created over or deleted; a
-// directory is no file to any of these.
+// directory is no file to any of these, and a search finds it only when
+// asked for directories.
 #include "hostpc_dos/fixture.h"
 #include "simpc/sim_pc.h"
 
@@ -25,6 +26,16 @@ const Case kCases[] = {
     {"create over a directory", [](wm::Pc& pc) { return pc.DosCreate("DIR", 0); }, -5},
     {"delete a directory", [](wm::Pc& pc) { return pc.DosDelete("DIR"); }, -5},
     {"rename a directory", [](wm::Pc& pc) { return pc.DosRename("DIR", "DIR2"); }, -5},
+    {"set the volume attribute", [](wm::Pc& pc) { return pc.DosSetAttr("RO.TXT", kAttrVolume); }, -5},
+    {"search without the directory attribute", [](wm::Pc& pc) {
+         wm::FindData dta;
+         return pc.DosFindFirst("D*.*", 0, dta);
+     }, -18},
+    {"search with the directory attribute", [](wm::Pc& pc) {
+         wm::FindData dta;
+         const int16_t e = pc.DosFindFirst("D*.*", kAttrDirectory, dta);
+         return e != 0 ? e : dta.attr;
+     }, kAttrDirectory},
     {"rename a read-only file", [](wm::Pc& pc) { return pc.DosRename("RO.TXT", "NEW.TXT"); }, 0},
     {"the renamed file keeps read-only", [](wm::Pc& pc) { return pc.DosGetAttr("NEW.TXT") & kAttrReadOnly; },
      kAttrReadOnly},
