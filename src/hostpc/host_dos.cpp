@@ -48,15 +48,12 @@ uint8_t gTailLength;
 char gProgramPath[kDosPathMax + 1];
 
 OpenFile* FileOf(int16_t handle) {
-    if (handle < kFirstFileHandle || handle >= kHandleCount || !gFiles[handle].open) return nullptr;
+    if (!IsFileHandle(handle) || !gFiles[handle].open) return nullptr;
     return &gFiles[handle];
 }
 
 int16_t FreeHandle() {
-    for (int16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
-        if (!gFiles[h].open) return h;
-    }
-    return -kErrTooManyOpenFiles;
+    return DosFreeHandle([](int16_t h) { return gFiles[h].open; });
 }
 
 int16_t Adopt(int16_t handle, int fd) {

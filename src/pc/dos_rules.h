@@ -1,9 +1,11 @@
 // DOS's rules for entries by their attributes, the same on every PC and
 // decided before its disk is asked (on the host they hold for root as
 // well): what may be done to a read-only file or a directory, which
-// attributes a program may set, and which entries a search finds.
+// attributes a program may set, which entries a search finds, and which
+// handle an open gets.
 #pragma once
 
+#include "pc/machine.h"
 #include "pc/pc.h"
 
 namespace wm {
@@ -29,6 +31,19 @@ constexpr uint8_t kDosSettableAttrs = kAttrReadOnly | kAttrHidden | kAttrSystem 
 constexpr bool DosSearchFinds(uint8_t entryAttr, uint8_t searchAttr) {
     constexpr uint8_t kOnlyWhenAsked = kAttrHidden | kAttrSystem | kAttrDirectory;
     return (entryAttr & kOnlyWhenAsked & ~searchAttr) == 0;
+}
+
+// A number that names a file's handle (not one of the standard devices').
+constexpr bool IsFileHandle(int handle) { return handle >= kFirstFileHandle && handle < kHandleCount; }
+
+// The handle an open or create gets: the lowest free one, or
+// -kErrTooManyOpenFiles. inUse(h) tells whether handle h is open.
+template <class InUse>
+int16_t DosFreeHandle(InUse inUse) {
+    for (int16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
+        if (!inUse(h)) return h;
+    }
+    return -kErrTooManyOpenFiles;
 }
 
 }  // namespace wm

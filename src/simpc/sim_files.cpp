@@ -65,15 +65,12 @@ std::shared_ptr<Node> NewNode(const SimPc::Impl& m, const std::string& name, boo
     return node;
 }
 
-int FreeHandle(const SimPc::Impl& m) {
-    for (int h = kFirstFileHandle; h < SimPc::kMaxHandles; ++h) {
-        if (!m.handles[h]) return h;
-    }
-    return -1;
+int16_t FreeHandle(const SimPc::Impl& m) {
+    return wm::DosFreeHandle([&m](int16_t h) { return m.handles[size_t(h)].has_value(); });
 }
 
 OpenFile* FileOf(SimPc::Impl& m, int16_t handle) {
-    if (handle < kFirstFileHandle || handle >= SimPc::kMaxHandles || !m.handles[handle]) return nullptr;
+    if (!wm::IsFileHandle(handle) || !m.handles[size_t(handle)]) return nullptr;
     return &*m.handles[handle];
 }
 
@@ -422,8 +419,8 @@ int16_t SimPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
 
 int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
     if (int16_t e = BeginOp(*this, *impl_, Op::Create)) return int16_t(-e);
-    int handle = FreeHandle(*impl_);
-    if (handle < 0) return -wm::kErrTooManyOpenFiles;
+    const int16_t handle = FreeHandle(*impl_);
+    if (handle < 0) return handle;
     EntryRef e = LookupEntry(*impl_, path, true);
     if (e.error != 0) return int16_t(-e.error);
     Drive& d = *impl_->drives[e.drive];
@@ -447,8 +444,8 @@ int16_t SimPc::DosOpen(const char* path, uint8_t mode) {
     if (int16_t e = BeginOp(*this, *impl_, Op::Open)) return int16_t(-e);
     uint8_t access = mode & 0x07;
     if (access > wm::kOpenReadWrite) return -wm::kErrInvalidAccess;
-    int handle = FreeHandle(*impl_);
-    if (handle < 0) return -wm::kErrTooManyOpenFiles;
+    const int16_t handle = FreeHandle(*impl_);
+    if (handle < 0) return handle;
     EntryRef e = LookupEntry(*impl_, path, false);
     if (e.error != 0) return int16_t(-e.error);
     if (!e.node) return -wm::kErrFileNotFound;

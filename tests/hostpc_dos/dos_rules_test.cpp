@@ -1,5 +1,5 @@
-// DOS's rules for read-only files and directories, the same on the host PC
-// and the simulated PC: one table of calls, run on each, through the PC
+// DOS's rules for read-only files, directories and handles, the same on the
+// host PC and the simulated PC: the same calls run on each, through the PC
 // interface the installer uses. As on DOS, a read-only file may be read and
 // renamed (keeping its attribute), not written, created over or deleted; a
 // directory is no file to any of these, and a search finds it only when
@@ -73,6 +73,28 @@ TEST_F(DosRulesTest, ReadOnlyFilesAndDirectoriesAreTheSameOnBothPcs) {
     sim.SetCurrentDir("C:\\");
     RunCases(sim, "simulated");
     EXPECT_EQ(sim.FileBytes("C:\\NEW.TXT"), "kept");
+}
+
+// Files get handles 5 to 19, the lowest free one first; then error 4.
+void OpenAll(wm::Pc& pc, const char* machine) {
+    for (int16_t h = 5; h < 20; ++h) EXPECT_EQ(pc.DosOpen("RO.TXT", kOpenRead), h) << machine;
+    EXPECT_EQ(pc.DosOpen("RO.TXT", kOpenRead), -4) << machine;
+    EXPECT_EQ(pc.DosCreate("NEW.TXT", 0), -4) << machine;
+    EXPECT_EQ(pc.DosClose(9), 0) << machine;
+    EXPECT_EQ(pc.DosClose(9), -6) << machine;
+    EXPECT_EQ(pc.DosClose(4), -6) << machine << ": a standard device is not the PC's to close";
+    EXPECT_EQ(pc.DosOpen("RO.TXT", kOpenRead), 9) << machine;
+}
+
+TEST_F(DosRulesTest, HandlesAreNumberedAndLimitedTheSameOnBothPcs) {
+    Put("RO.TXT", "kept", 0444);
+    Start();
+    OpenAll(pc_, "host");
+
+    sim::SimPc sim;
+    sim.PutFile("C:\\RO.TXT", "kept", kAttrReadOnly);
+    sim.SetCurrentDir("C:\\");
+    OpenAll(sim, "simulated");
 }
 
 }  // namespace
