@@ -527,6 +527,7 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     };
     text("ended-in", out.endedIn);
     text("files-heading", out.filesHeading);
+    text("files-note", out.filesNote);
     text("listing", out.listing);
     out.again = page(ReadHostFile(back / "again.bin"));
     out.againDriveC = ReadHostFile(back / "again-c");
@@ -535,10 +536,11 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     const std::string timing = ReadHostFile(back / "timing");
     const auto number = [&](const std::string& key) {
         const size_t at = timing.find("\"" + key + "\":");
-        return at == std::string::npos ? -1 : std::atoi(timing.c_str() + at + key.size() + 3);
+        return at == std::string::npos ? -1 : std::strtoll(timing.c_str() + at + key.size() + 3, nullptr, 10);
     };
-    out.firstScreenMs = number("firstScreenMs");
-    out.endMs = number("endMs");
+    out.firstScreenMs = int(number("firstScreenMs"));
+    out.endMs = int(number("endMs"));
+    out.openedAtMs = number("openedAt");
     return out;
 }
 
