@@ -126,6 +126,8 @@ inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);
+// The page's DOSBox (make try) under Node.js, run as DOSBox-X is.
+DosOutcome RunOnPagesDosBox(const DosRun& run);
 DosOutcome RunOnSim(const DosRun& run);
 
 // The page of build/try in headless Chromium (try_page.js): one step a

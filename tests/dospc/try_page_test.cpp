@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "dos_machines.h"
+#include "dos_cases.h"
 
 namespace wm::dostest {
 namespace {
@@ -263,6 +263,32 @@ TEST(OnThePage, CancelledOnTheTermsLeavesNoInstallationToList) {
     EXPECT_EQ(page.listing, "");
     EXPECT_EQ(page.filesNote, "");
     EXPECT_EQ(page.outsideRequests, "");
+}
+
+// Why the page's drive C: is no FAT image: the page's DOSBox keeps no date
+// a program sets even there, and a file it creates on an image is dated 0
+// (a real DOS, and DOSBox-X in OnDosBoxX, keep 1996-02-18 08:30:00).
+TEST(OnThePagesDosBox, AFatImageKeepsNoDateTheInstallerSets) {
+    SkipOrFail(DosBoxXMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    DosRun run = Base();
+    run.floppyA = true;
+    run.keys = kToInstallDir + "A:\\WENDMOOR" + kF10;
+    const DosOutcome dos = RunOnPagesDosBox(run);
+    const DosOutcome sim = RunOnSim(run);
+    EXPECT_EQ(dos.exitCode, sim.exitCode) << dos.log;
+    EXPECT_EQ(ScreenDifferences(dos.screen, sim.screen), "");
+    int released = 0;
+    for (const auto& [path, f] : sim.files) {
+        if (path.rfind("A:\\WENDMOOR\\", 0) != 0 || f.date != 0x2052 || f.time != 0x43C0) continue;
+        ++released;
+        const auto got = dos.files.find(path);
+        ASSERT_NE(got, dos.files.end()) << path << " is not on the image\n" << dos.log;
+        EXPECT_EQ(got->second.bytes, f.bytes) << path;
+        EXPECT_EQ(got->second.date, 0) << path;
+        EXPECT_EQ(got->second.time, 0) << path;
+    }
+    EXPECT_EQ(released, 18);
 }
 
 }  // namespace
