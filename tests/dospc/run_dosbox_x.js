@@ -115,8 +115,7 @@ process.on("unhandledRejection", fail);
 (async () => {
   const conf = fs.readFileSync(path.join(jobDir, "dosbox.conf"), "utf8");
   const boot = (init) => (machine === "dosbox" ? emulators.dosboxNode(init) : emulators.dosboxXNode(init));
-  const ci = await boot([{ dosboxConf: conf, jsdosConf: { version: "8" } },
-                                          ...filesUnder(path.join(jobDir, "c"))]);
+  const ci = await boot([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...filesUnder(path.join(jobDir, "c"))]);
   let done = false;
   ci.events().onStdout((m) => {
     log.push(m);

@@ -2,8 +2,9 @@
 // installation typed on the page as keyboard events, each screen compared
 // cell by cell with the simulated PC's run of the same keys, every file of
 // the installation folder byte for byte, the demo WM.EXE started by the keys
-// the installer queued, and no request beyond the page's own server; and a
-// cancelled run, after which the page lists no installation.
+// the installer queued, and no request beyond the page's own server; a
+// cancelled run, after which the page lists no installation; and the
+// page's DOSBox on a FAT image, where it keeps no DOS date either.
 //
 // Like the other DOS machines it must run where CI runs (CI=true).
 #include <gtest/gtest.h>
@@ -199,6 +200,7 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
         std::string size = m[2];
         size.erase(std::remove(size.begin(), size.end(), ','), size.end());
         shown.push_back(std::string(m[1]) + " " + size);
+        if (released.count(m[1]) == 0) continue;
         std::tm t{};
         t.tm_year = std::stoi(m[3]) - 1900;
         t.tm_mon = std::stoi(m[4]) - 1;
@@ -208,9 +210,9 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
         t.tm_sec = std::stoi(m[8]);
         t.tm_isdst = -1;
         const time_t written = std::mktime(&t);
-        if (released.count(m[1]) == 0) continue;
-        EXPECT_TRUE(written >= opened - 2 && written <= ended + 2) << line << ": not written between " << opened << " and " << ended;
-        writtenDuringRun += written >= opened - 2 && written <= ended + 2;
+        const bool duringRun = written >= opened - 2 && written <= ended + 2;
+        EXPECT_TRUE(duringRun) << line << ": not written between " << opened << " and " << ended;
+        writtenDuringRun += duringRun;
     }
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, listing);
