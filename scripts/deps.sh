@@ -13,7 +13,9 @@ build=(g++ make cmake pkg-config libzip-dev libssl-dev zip unzip binutils)
 dos=(dosbox mtools)
 # The page of make try: served by python3; tested in headless Chromium.
 try=("${build[@]}" python3)
-test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}" python3 chromium)
+# The kill-at-every-rename test of the host installer.
+trace=(strace)
+test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}" python3 chromium "${trace[@]}")
 bench=("${test[@]}" libbenchmark-dev)
 # make fuzz: clang with libFuzzer and the sanitizers' runtimes, and what the
 # targets link (the tests' support library reads terminals with libvterm).

@@ -33,6 +33,9 @@ public:
     int16_t DosFindNext(wm::FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
+    int16_t DosDriveRemovable(uint8_t drive) override;
+    bool CdRomDrive(uint8_t drive) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
     const char* GetEnv(const char* name) override;
@@ -80,6 +83,9 @@ public:
     // DOS side: the command the product is started with, offered after a
     // run that installed it and left no keys (see host_keys_to_shell.cpp).
     void SetStartCommand(const char* command);
+    // DOS side: makes the renames done so far durable (fsync of the folder
+    // they were done in); at exit, and before a rename in another folder.
+    void SyncRenames();
     // DOS side: after the terminal is restored, the line saying why no
     // backup was made, and the start command offered to the user's shell
     // (see host_keys_to_shell.cpp).

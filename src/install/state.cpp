@@ -17,6 +17,7 @@ int64_t FreedSpace = 0;
 int32_t TotalBytes = 0;
 int32_t RemainingBytes = 0;
 bool BackupMissing = false;
+bool BackupAside = false;
 bool ExportMissing = false;
 
 const char* const FreedNames[kFreedNameCount] = {
@@ -41,6 +42,7 @@ void ResetSharedState() {
     TotalBytes = 0;
     RemainingBytes = 0;
     BackupMissing = false;
+    BackupAside = false;
     ExportMissing = false;
 }
 

@@ -22,6 +22,8 @@ extern int32_t TotalBytes;
 extern int32_t RemainingBytes;
 // An upgrade's archiver made no new backup (the earlier one, if any, is kept).
 extern bool BackupMissing;
+// ...and the earlier one could not get its name back: it stays set aside.
+extern bool BackupAside;
 // An upgrade's export wrote no whole configuration file (the earlier one, if any, is kept).
 extern bool ExportMissing;
 
@@ -29,11 +31,15 @@ constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];
 
 constexpr uint8_t kExitDone = 0;  // kExitFatal (pc/pc.h) for every fatal end
+// Installed, but the earlier configuration backup stays under its set-aside
+// name (the final screen says so): a script must not take it for a clean end.
+constexpr uint8_t kExitBackupAside = 1;
 
 // Puts the shared state back to its start values (part of ResetInstallerState).
 void ResetSharedState();
 
 // ---- The settings file -------------------------------------------------------
+extern const char kSettingsName[];  // "WENDMOR.INS"
 void LoadSettings();
 void SaveSettings();
 

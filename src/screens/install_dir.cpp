@@ -86,6 +86,7 @@ uint8_t InstallDirScreen() {
     } while (key != kKeyEsc && key != kKeyF10);
 
     if (key == kKeyEsc) CancelInstall();
+    PutLeftoversRight();  // before WM.EXE tells an upgrade: it may be set aside
     return UpgradeHere() ? '1' : '0';
 }
 

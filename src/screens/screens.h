@@ -38,8 +38,14 @@ void ProgressScreen();
 void ClearOldRelease();
 void DeleteMatching(const Text& pattern);
 Text DirPart(const Text& path);
-// Runs the archiver; true when the archive exists afterwards.
+// The upgrade's configuration backup, "OLD-CFG.ZIP".
+extern const char kBackupArchive[];
+// Runs the archiver; true when the archive exists afterwards. BackupAside
+// when the earlier archive could not get its name back.
 bool ZipBackup(const Text& archive, const Text& files);
+// Puts right what a stopped run left in the current directory under the
+// installer's own names (see leftovers.cpp).
+void PutLeftoversRight();
 [[noreturn]] void FinishInstall();
 
 }  // namespace wm

@@ -222,6 +222,8 @@ uint64_t SimPc::FreeBytes(char letter) const { return PresentDrive(*impl_, lette
 
 void SimPc::SetReadOnlyDrive(char letter, bool readOnly) { PresentDrive(*impl_, letter).readOnly = readOnly; }
 
+void SimPc::SetDriveKind(char letter, const DriveKind& kind) { PresentDrive(*impl_, letter).kind = kind; }
+
 void SimPc::SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector) {
     if (sectorsPerCluster == 0 || bytesPerSector == 0) throw std::invalid_argument("empty cluster");
     Drive& d = PresentDrive(*impl_, letter);
@@ -260,6 +262,7 @@ void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t a
     if (!node) node = NewNode(*impl_, r.comps.back(), false, 0);
     node->attr = attr & kSettableAttrs;
     node->data = bytes;
+    node->committed = true;
     node->date = date;
     node->time = time;
 }
@@ -310,6 +313,30 @@ int SimPc::OpenHandleCount() const {
                              [](const auto& h) { return h.has_value(); }));
 }
 
+const std::vector<RenameCall>& SimPc::Renames() const { return impl_->renames; }
+
+namespace {
+
+void EmptyUncommitted(Drive& d, Node& dir) {
+    for (auto& [name, node] : dir.children) {
+        if (node->isDir) {
+            EmptyUncommitted(d, *node);
+        } else if (!node->committed) {
+            Resize(d, *node, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void SimPc::Crash() {
+    for (auto& h : impl_->handles) h.reset();
+    impl_->searches.clear();
+    for (auto& d : impl_->drives)
+        if (d) EmptyUncommitted(*d, *d->root);
+    ForgetKeys();
+}
+
 // ---- DOS: drives and directories ------------------------------------------------------
 
 uint8_t SimPc::DosSelectDrive(uint8_t drive) {
@@ -342,6 +369,20 @@ bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     out.freeClusters = clusters(dr.freeBytes);
     out.totalClusters = clusters(dr.freeBytes + UsedBytes(dr, *dr.root));
     return true;
+}
+
+int16_t SimPc::DosDriveRemovable(uint8_t drive) {
+    Touch(*impl_);
+    const int d = NumberedDrive(*impl_, drive);
+    if (d < 0) return -wm::kErrInvalidDrive;
+    const DriveKind& kind = impl_->drives[d]->kind;
+    if (kind.remote) return -wm::kErrInvalidFunction;
+    return kind.removable ? 0 : 1;
+}
+
+bool SimPc::CdRomDrive(uint8_t drive) {
+    Touch(*impl_);
+    return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;
 }
 
 int16_t SimPc::DosMakeDir(const char* path) {
@@ -388,6 +429,7 @@ int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
     if (e.node) {
         if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly)) return -wm::kErrAccessDenied;
         Resize(d, *e.node, 0);
+        e.node->committed = false;
         e.node->date = impl_->clockDate;
         e.node->time = impl_->clockTime;
     } else {
@@ -459,6 +501,7 @@ int16_t SimPc::DosRename(const char* from, const char* to) {
     a.parent->children.erase(a.name);
     a.node->name = b.name;
     b.parent->children[b.name] = a.node;
+    impl_->renames.push_back(RenameCall{from, to, a.node->committed});
     return 0;
 }
 
@@ -501,6 +544,7 @@ int32_t SimPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     if (!f->canWrite) return -wm::kErrAccessDenied;
     Drive& d = *impl_->drives[f->drive];
     f->written = true;
+    f->node->committed = false;
     if (count == 0) {
         Resize(d, *f->node, f->pos);
         return 0;
@@ -524,6 +568,14 @@ int32_t SimPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     }
     f->pos = base + uint32_t(offset);  // DOS's pointer wraps at 32 bits
     return int32_t(f->pos);
+}
+
+int16_t SimPc::DosCommit(int16_t handle) {
+    if (int16_t e = BeginOp(*this, *impl_, Op::Commit)) return int16_t(-e);
+    OpenFile* f = FileOf(*impl_, handle);
+    if (f == nullptr) return -wm::kErrInvalidHandle;
+    f->node->committed = true;
+    return 0;
 }
 
 int16_t SimPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {

@@ -43,6 +43,11 @@ std::string Upper(std::string s) {
     return s;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+}
+
 // "C:\A\B" -> "A/B" below the drive's folder.
 fs::path BelowDrive(const std::string& dosPath) {
     std::string rest = dosPath.substr(3);
@@ -135,11 +140,14 @@ std::string RunBatch(const DosRun& run, bool redirected, bool queueDump) {
     b += run.zipOnPath || run.shellRunsQueuedKeys ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
     if (run.comspecUnset) b += "set COMSPEC=\r\n";
     if (!run.ringKeys.empty()) b += "C:\\HARNESS\\STUFF.COM " + run.ringKeys + "\r\n";
+    for (const std::string& line : run.before) b += line + "\r\n";
+    b += run.startDir.substr(0, 2) + "\r\n";
     b += "cd " + run.startDir.substr(2) + "\r\n";
     b += ProgramIn(run.startDir);
     if (!run.parameters.empty()) b += " " + run.parameters;
     if (redirected) b += " < C:\\HARNESS\\KEYS.IN";
     b += "\r\n";
+    if (run.breakAfter) b += "C:\\HARNESS\\BREAKST.COM\r\n";  // before errorlevel is lost
     if (!run.shellRunsQueuedKeys) return b + RecordBatch();
     return b + (queueDump ? "C:\\HARNESS\\QUEUE.COM\r\n" : "");
 }
@@ -150,6 +158,9 @@ std::string DosLines(const std::string& text) {
     return out;
 }
 
+// Drive D:'s files, in a folder of drive C:'s (left out of C:'s files).
+constexpr char kCdRomFolder[] = "CDROM";
+
 // A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
 // the program works on its floppy.
 std::string MachineConf(const DosRun& run, const std::string& mountC, const std::string& mountA,
@@ -157,7 +168,7 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     std::string c =
         "[sdl]\nautolock=false\n"
         "[dosbox]\nmachine=" + std::string(run.mono ? "hercules" : "svga_s3") + "\nmemsize=16\n"
-        "[cpu]\ncore=normal\ncycles=fixed 50000\n"
+        "[cpu]\ncore=normal\ncycles=fixed " + std::to_string(run.cycles) + "\n"
         "[mixer]\nnosound=true\n"
         "[speaker]\npcspeaker=false\n"
         "[autoexec]\n@echo off\n";
@@ -165,7 +176,8 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     if (run.freeClusters)
         c += " -size 512," + std::to_string(run.sectorsPerCluster) + ",65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
-    if (run.floppyA) c += mountA + " > NUL\n";
+    if (run.cdromD) c += "mount d " + mountC + "/" + kCdRomFolder + " -t cdrom > NUL\n";
+    if (run.floppyA) c += mountA + (run.writeProtectedA ? " -ro" : "") + " > NUL\n";
     // When the shell goes on, D.BAT ends the machine instead.
     c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + (run.shellRunsQueuedKeys ? "" : after);
     return c;
@@ -183,8 +195,12 @@ void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected, bool qu
     WriteHostFile(h / "KEYS.IN", run.keys);
     if (run.zipOnPath) WriteHostFile(h / "PKZIP.COM", ZipProgram());
     if (!run.ringKeys.empty()) WriteHostFile(h / "STUFF.COM", ReadHostFile(WM_DOS_STUFF));
-    for (const auto& [path, bytes] : run.files)
+    for (const char* program : {"MEMFREE", "VIDMODE", "BREAKST"})
+        WriteHostFile(h / (std::string(program) + ".COM"), ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / (Lower(program) + ".com")));
+    for (const auto& [path, bytes] : run.files) {
         if (Upper(path).rfind("C:\\", 0) == 0) WriteHostFile(c / BelowDrive(Upper(path)), bytes);
+        if (Upper(path).rfind("D:\\", 0) == 0) WriteHostFile(c / kCdRomFolder / BelowDrive(Upper(path)), bytes);
+    }
 }
 
 // SCREEN.BIN: the 4000 bytes of the text page, then the BIOS data area.
@@ -194,12 +210,16 @@ void ReadScreen(const fs::path& harness, DosOutcome& out) {
     std::copy(dump.begin(), dump.begin() + 4000, out.screen.begin());
     const auto* bda = reinterpret_cast<const uint8_t*>(dump.data() + 4000);
     const auto word = [&](int at) { return uint16_t(bda[at] | (bda[at + 1] << 8)); };
+    out.videoMode = bda[0x49];
+    out.columns = bda[0x4A];
     for (uint16_t at = word(0x1A); at != word(0x1C); at = uint16_t(at + 2 >= 0x3E ? 0x1E : at + 2)) {
         if (at < 0x1E || at >= 0x3E || out.ring.size() > 16) throw std::runtime_error("keyboard ring out of order");
         out.ring.push_back(RingKey{bda[at], bda[at + 1]});
     }
     const Bytes rc = ReadHostFile(harness / "RC.TXT");
     out.exitCode = rc.rfind("200", 0) == 0 ? 200 : rc.rfind("0", 0) == 0 ? 0 : -1;
+    for (const char* report : {"MEMFREE.TXT", "BREAK.TXT", "HANDLERS.TXT"})
+        if (fs::exists(harness / report)) out.reports[report] = ReadHostFile(harness / report);
 }
 
 // Every file below the folder of a drive ("C:\\"), the harness's own left out.
@@ -208,6 +228,11 @@ void ReadDrive(const fs::path& folder, const std::string& drive, DosOutcome& out
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), folder).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
+        std::string drive = "C:\\";
+        if (rel.rfind(std::string(kCdRomFolder) + "/", 0) == 0) {
+            rel = rel.substr(sizeof kCdRomFolder);
+            drive = "D:\\";
+        }
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
         out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
     }
@@ -338,7 +363,9 @@ int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
         sim.DosWrite(h, uint16_t(text.size()), text.data());
         sim.DosClose(h);
     };
-    if (Upper(program) == "WM" && sim.FileBytes(dir + "WM.EXE") == ExportProgram()) write(dir + "WENDMOR.AUT", kExportText);
+    const auto wm = sim.FileBytes(dir + "WM.EXE");
+    if (Upper(program) == "WM" && (wm == ExportProgram() || wm == MemFreeProgram() || wm == HandlersProgram()))
+        write(dir + "WENDMOR.AUT", kExportText);
     if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) write(dir + Upper(first), kZipText);
     return 0;
 }
@@ -383,6 +410,8 @@ const Bytes& Release() { return BuildFile(WM_DOS_RELEASE); }
 const Bytes& Archive() { return BuildFile(WM_DOS_ARCHIVE); }
 const Bytes& ExportProgram() { return BuildFile(WM_DOS_EXPORT_PROGRAM); }
 const Bytes& ZipProgram() { return BuildFile(WM_DOS_ZIP_PROGRAM); }
+const Bytes& MemFreeProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/memfree.com"); }
+const Bytes& HandlersProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/handlers.com"); }
 
 std::string ProgramIn(const std::string& dir) { return dir + (dir.back() == '\\' ? "" : "\\") + "WM3000A3.EXE"; }
 
@@ -556,6 +585,7 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
+    if (run.cdromD) sim.AddDrive('D', 0);
     for (const auto& [path, bytes] : run.files)
         sim.PutFile(Upper(path), bytes, run.readOnly.count(path) != 0 ? wm::kAttrArchive | wm::kAttrReadOnly : wm::kAttrArchive);
     if (run.floppyA && (run.floppyClusterSectors != 0 || run.floppyFreeClusters)) {
@@ -570,6 +600,14 @@ DosOutcome RunOnSim(const DosRun& run) {
         sim.AllocateWholeClusters('A');
         sim.SetFreeBytes('A', uint64_t(fat.FreeClusters()) * fat.ClusterBytes());
     }
+    if (run.writeProtectedA) {
+        sim.SetReadOnlyDrive('A', true);
+        sim.SetDriveKind('A', sim::DriveKind{true, false, false});
+    }
+    if (run.cdromD) {
+        sim.SetReadOnlyDrive('D', true);
+        sim.SetDriveKind('D', sim::DriveKind{false, true, true});
+    }
     sim.SetProgramPath(ProgramIn(run.startDir));
     sim.SetCurrentDir(run.startDir);
     if (!run.comspecUnset) sim.SetEnv("COMSPEC", kComspec);
@@ -582,6 +620,7 @@ DosOutcome RunOnSim(const DosRun& run) {
     }
     if (!run.parameters.empty()) sim.SetCommandTail(" " + run.parameters);
     sim.SetMonochrome(run.mono);
+    if (run.freeParagraphs) sim.SetFreeParagraphs(*run.freeParagraphs);
     if (run.freeClusters) {
         sim.SetGeometry('C', run.sectorsPerCluster, 512);
         sim.SetDiskFree('C', wm::DiskFree{run.sectorsPerCluster, *run.freeClusters, 512, 65535});
@@ -600,9 +639,12 @@ DosOutcome RunOnSim(const DosRun& run) {
             out.screen[size_t(r * 80 + col) * 2] = sim.CharAt(r, col);
             out.screen[size_t(r * 80 + col) * 2 + 1] = sim.AttrAt(r, col);
         }
+    out.videoMode = sim.BiosDataArea()[wm::kBdaVideoMode];
+    out.columns = sim.BiosDataArea()[wm::kBdaColumns];
     for (const sim::Key& k : sim.RingKeys()) out.ring.push_back(RingKey{k.ch, k.scan});
     ListSim(sim, "C:\\", out.files);
     if (run.floppyA) ListSim(sim, "A:\\", out.files);
+    if (run.cdromD) ListSim(sim, "D:\\", out.files);
     return out;
 }
 
@@ -620,11 +662,14 @@ std::string ScreenDifferences(const TextPage& dos, const TextPage& sim) {
     return d.str();
 }
 
-std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
+std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing) {
     std::ostringstream d;
     if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
     d << ScreenDifferences(dos.screen, sim.screen);
-    if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
+    if (dos.videoMode != sim.videoMode || dos.columns != sim.columns)
+        d << "video mode " << int(dos.videoMode) << " with " << int(dos.columns) << " columns on DOS, "
+          << int(sim.videoMode) << " with " << int(sim.columns) << " simulated\n";
+    if (withRing && dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
     return d.str() + FileDifferences(dos, sim);
 }
 

@@ -38,6 +38,15 @@ const Bytes& ExportProgram();
 const Bytes& ZipProgram();
 // The program path in dir ("C:\" or "C:\REL").
 std::string ProgramIn(const std::string& dir);
+// The other helpers (programs/*.s): MEMFREE.COM, which appends the largest
+// free block in paragraphs to C:\HARNESS\MEMFREE.TXT and, given a command
+// tail, exports as ExportProgram does; VIDMODE.COM N sets video mode N;
+// BREAKST.COM appends the BREAK state to C:\HARNESS\BREAK.TXT.
+const Bytes& MemFreeProgram();
+// HANDLERS.COM, a stand-in WM.EXE that raises INT 24h and 23h through the
+// handlers it inherits and reports the answers in C:\HARNESS\HANDLERS.TXT,
+// then exports as ExportProgram does.
+const Bytes& HandlersProgram();
 // What they write: the export file WENDMOR.AUT in the current directory,
 // and the archive named by PKZIP's first argument.
 inline constexpr char kExportText[] = "exported configuration\r\n";
@@ -90,6 +99,16 @@ struct DosRun {
     // the ring, and the record is taken after them: exit code and screen
     // are then those of the command it ran.
     bool shellRunsQueuedKeys = false;
+    bool writeProtectedA = false;  // ...and write-protected (DOSBox-X: imgmount -ro)
+    // Drive D: a CD-ROM holding the "D:\" files (startDir "D:\" starts the
+    // program there).
+    bool cdromD = false;
+    std::vector<std::string> before;  // shell lines before the program (HARNESS programs by name)
+    bool breakAfter = false;          // BREAKST.COM right after the program
+    // Free memory for the far block on the simulated PC (plenty when
+    // unset); a DOS machine has what its shell and `before` leave.
+    std::optional<uint16_t> freeParagraphs;
+    int cycles = 50000;               // the machine's fixed speed
 };
 
 struct RingKey {
@@ -101,7 +120,11 @@ struct DosOutcome {
     int exitCode = -1;  // -1 when it ended otherwise
     TextPage screen{};
     std::vector<RingKey> ring;
+    uint8_t videoMode = 0, columns = 0;  // the BIOS data area's, at the end
     std::map<std::string, FileState> files;  // every file, full DOS path
+    // What the harness programs wrote (MEMFREE.TXT, BREAK.TXT,
+    // HANDLERS.TXT), DOS only.
+    std::map<std::string, Bytes> reports;
     std::string log;                         // what the machine said, for failures
 };
 
@@ -166,9 +189,10 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
 // differ and how many do.
 std::string ScreenDifferences(const TextPage& dos, const TextPage& sim);
 
-// "" when the two agree on exit code, every cell, the ring and every file's
-// bytes (and dates, where both kept them); otherwise what differs.
-std::string Differences(const DosOutcome& dos, const DosOutcome& sim);
+// "" when the two agree on exit code, every cell, the video mode, the ring
+// (unless left out) and every file's bytes (and dates, where both kept
+// them); otherwise what differs.
+std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing = true);
 // The same for the files alone.
 std::string FileDifferences(const DosOutcome& dos, const DosOutcome& sim);
 

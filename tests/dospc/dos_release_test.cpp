@@ -20,6 +20,27 @@ DosRun WithArchive(const Bytes& archive) {
     return run;
 }
 
+// The same upgrade as a stopped run left it: the settings, the program and
+// the earlier backup under their set-aside names, a cut temporary file. The
+// run puts them back first, so it finds its settings and the upgrade.
+// Every file is committed (68h) before its rename; DOSBox and DOSBox-X
+// answer it as done at once (their drives keep no cache that a real DOS
+// with SMARTDRV would have to write back), so only the calls' outcome is
+// seen here, not a flush.
+DosRun StoppedUpgrade(const std::string& drive) {
+    DosRun run = Upgrade(drive, true);
+    const std::string dir = drive + ":\\WENDMOOR\\";
+    for (const char* name : {"WM", "OLD-CFG"}) {
+        const std::string real = dir + name + (name[0] == 'W' ? ".EXE" : ".ZIP");
+        run.files[dir + name + ".$$@"] = run.files[real];
+        run.files.erase(real);
+    }
+    run.files["C:\\WENDMOR.$$@"] = run.files["C:\\WENDMOR.INS"];
+    run.files.erase("C:\\WENDMOR.INS");
+    run.files[dir + "WM-USA.$$$"] = "cut short";
+    return run;
+}
+
 struct Case {
     const char* name;
     DosRun (*make)();
@@ -59,6 +80,7 @@ const Case kDosBoxCases[] = {
     {"NewInstallation", [] { DosRun r = Base(); r.keys = kToInstallDir + "C:\\WENDMOOR" + kF10; return r; }},
     {"UpgradeWithPkzip", [] { return Upgrade("C", true); }},
     {"UpgradeWithoutPkzip", [] { return Upgrade("C", false); }},
+    {"UpgradeLeftStoppedIsPutRight", [] { return StoppedUpgrade("C"); }},
     {"ParameterRefused", [] { DosRun r = Base(); r.parameters = "X"; return r; }},
     {"ByteAppended", [] { DosRun r = Base(); r.files["C:\\WM3000A3.EXE"] += 'x'; return r; }},
     {"ByteCut", [] {
@@ -98,6 +120,7 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
     {"UpgradeOnAFloppy", [] { return Upgrade("A", true); }},
+    {"UpgradeLeftStoppedOnAFloppyIsPutRight", [] { return StoppedUpgrade("A"); }},
     {"NewInstallationTypedOnTheKeyboard", [] {
          DosRun r = Base();
          r.floppyA = true;
@@ -105,6 +128,14 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
 };
+
+// No run leaves a temporary or set-aside name behind, whatever it found.
+::testing::AssertionResult NoLeftovers(const DosOutcome& outcome) {
+    for (const auto& [path, f] : outcome.files)
+        if (path.size() > 4 && path.compare(path.size() - 4, 3, ".$$") == 0)
+            return ::testing::AssertionFailure() << path << " left";
+    return ::testing::AssertionSuccess();
+}
 
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
@@ -116,6 +147,7 @@ TEST_P(OnDosBox, MatchesTheSimulatedPc) {
     const DosOutcome dos = RunOnDosBox(run);
     const DosOutcome sim = RunOnSim(run);
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+    EXPECT_TRUE(NoLeftovers(dos));
 }
 
 TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
@@ -127,6 +159,7 @@ TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
     if (!run.typed.empty()) same.keys = kToInstallDir + "a:\\wendmoor" + kF10;
     const DosOutcome sim = RunOnSim(same);
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+    EXPECT_TRUE(NoLeftovers(dos));
     // The floppy keeps DOS dates: all eighteen files carry the release date.
     int stamped = 0;
     for (const auto& [path, f] : dos.files)

@@ -55,12 +55,8 @@ protected:
         root = MakeTempDir("e2e");
         disk = fs::path(root) / "DISK";
         target = fs::path(root) / "WM";
-        fs::create_directories(disk);
-        const fs::path source = fs::path(root) / "SRC";
-        fs::create_directories(source);
-        for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], EntryContent(k));
-        ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " +
-                                    Quoted(source.string()) + " " + Quoted((disk / "WM3000A3.EXE").string())));
+        std::string packed;
+        ASSERT_EQ(PackRelease(root, EntryContent, &packed), 0) << packed;
         // The release archive: a real ZIP, stamped with its check record.
         const fs::path zipped = fs::path(root) / "ZIPPED";
         fs::create_directories(zipped);

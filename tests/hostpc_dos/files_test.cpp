@@ -146,6 +146,43 @@ TEST_F(HostFilesTest, NothingIsWrittenThroughASymbolicLink) {
     EXPECT_EQ(Bytes("ELSEWHERE/FRESH.TXT"), "new");
 }
 
+// A link, live or dangling, is renamed and deleted as the entry it is: the
+// way a link in the way is set aside and removed without touching what it
+// points to. A rename onto a link is refused like one onto a file.
+TEST_F(HostFilesTest, ALinkIsRenamedAndDeletedAsItself) {
+    Put("ELSEWHERE/TARGET.TXT", "theirs");
+    Put("DIR/FILE.TXT", "mine");
+    ASSERT_EQ(symlink(Host("ELSEWHERE/TARGET.TXT").c_str(), Host("DIR/LIVE.ZIP").c_str()), 0);
+    ASSERT_EQ(symlink(Host("ELSEWHERE/NONE.TXT").c_str(), Host("DIR/DEAD.ZIP").c_str()), 0);
+    Start();
+    for (const char* name : {"LIVE", "DEAD"}) {
+        SCOPED_TRACE(name);
+        const std::string zip = std::string("DIR/") + name + ".ZIP", aside = std::string("DIR/") + name + ".$$@";
+        EXPECT_EQ(pc_.DosRename(Dos("DIR/FILE.TXT").c_str(), Dos(zip).c_str()), -5) << "onto a link";
+        EXPECT_EQ(pc_.DosRename(Dos(zip).c_str(), Dos(aside).c_str()), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(Host(aside).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(pc_.DosDelete(Dos(aside).c_str()), 0);
+        EXPECT_NE(lstat(Host(aside).c_str(), &st), 0);
+    }
+    EXPECT_EQ(Bytes("ELSEWHERE/TARGET.TXT"), "theirs");
+    EXPECT_FALSE(Exists("ELSEWHERE/NONE.TXT"));
+    EXPECT_EQ(List("ELSEWHERE"), std::vector<std::string>{"TARGET.TXT"});
+}
+
+// 68h is fsync: done for an open file, error 6 for a handle that is not.
+TEST_F(HostFilesTest, ACommitSyncsAnOpenFile) {
+    Start();
+    const int16_t h = pc_.DosCreate(Dos("NEW.TXT").c_str(), 0);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosWrite(h, 3, "new"), 3);
+    EXPECT_EQ(pc_.DosCommit(h), 0);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+    EXPECT_EQ(pc_.DosCommit(h), -6);
+    EXPECT_EQ(Bytes("NEW.TXT"), "new");
+}
+
 TEST_F(HostFilesTest, NewProgramFilesMayBeExecuted) {
     const mode_t umaskBefore = umask(022);
     Put("OLD.EXE", "kept mode", 0600);
