@@ -3,11 +3,13 @@
 #include "hostpc/host_dos_paths.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "hostpc/host_dos_convert.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_sys.h"
 
@@ -41,6 +43,8 @@ bool Holds(const char* root, const char* path, const char** below) {
 
 
 }  // namespace
+
+bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP; }
 
 // ---- Drives ----------------------------------------------------------------------
 
@@ -162,25 +166,33 @@ bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, 
 bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st) {
     size_t folder = len;
     char host[kHostNameMax];
-    if (!HostSpelling(name, strlen(name), host, sizeof host) || !AppendComponent(path, len, host, strlen(host)))
+    const auto none = [&](int err) {
+        len = folder;
+        path[len] = 0;
+        errno = err;
         return false;
+    };
+    if (!HostSpelling(name, strlen(name), host, sizeof host) || !AppendComponent(path, len, host, strlen(host)))
+        return none(ENOENT);
     if (gSys.stat(path, &st) == 0) return true;
+    if (!NothingThere(errno)) return none(errno);
     len = folder;
     path[len] = 0;
     char best[256] = "";
     DIR* dir = gSys.opendir(len == 0 ? "/" : path);
-    if (dir == nullptr) return false;
+    if (dir == nullptr) return none(NothingThere(errno) ? ENOENT : errno);
+    errno = 0;
     while (const dirent* e = gSys.readdir(dir)) {
         if (HostNameIs(e->d_name, name) && (best[0] == 0 || strcmp(e->d_name, best) < 0)) {
             CopyString(best, sizeof best, e->d_name);
         }
     }
+    const int unread = errno;  // readdir's end and its failure differ only here
     gSys.closedir(dir);
-    if (best[0] == 0 || !AppendComponent(path, len, best, strlen(best))) return false;
+    if (unread != 0) return none(unread);
+    if (best[0] == 0 || !AppendComponent(path, len, best, strlen(best))) return none(ENOENT);
     if (gSys.stat(path, &st) == 0) return true;
-    len = folder;
-    path[len] = 0;
-    return false;
+    return none(NothingThere(errno) ? ENOENT : errno);
 }
 
 int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
@@ -227,9 +239,13 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
         } else if (HasWildcards(part)) {
             return (last && want == Want::kExisting) ? -kErrFileNotFound : -kErrPathNotFound;
         } else if (!last) {
-            if (!Lookup(r.host, len, part, r.st) || !S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
+            if (!Lookup(r.host, len, part, r.st))
+                return errno == ENOENT ? int16_t(-kErrPathNotFound) : DosFailure(errno, Want::kExisting);
+            if (!S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
         } else {
             r.exists = Lookup(r.host, len, part, r.st);
+            // A name the host could not look at is not taken for a new one.
+            if (!r.exists && errno != ENOENT) return DosFailure(errno, want);
             char host[kHostNameMax];
             if (!r.exists && (!HostSpelling(part, n, host, sizeof host) ||
                               !AppendComponent(r.host, len, host, strlen(host))))

@@ -81,6 +81,10 @@ struct Resolved {
 // spelling given, in its host spelling (HostSpelling). 0 or -error (3 for a missing drive or directory, a
 // wildcard outside a pattern: 2 when the name should exist, 3 when new).
 int16_t Resolve(const char* dosPath, Want want, Resolved& out);
+// Whether a failed stat's errno says nothing is there (rather than that the
+// host could not look): a missing name or folder, a name too long to be
+// there, a link that leads nowhere.
+bool NothingThere(int err);
 // Puts a host folder (shorter than kHostPathMax) into path as the start of a
 // longer one; its length, 0 for the host root, to append components to.
 size_t StartPath(char (&path)[kHostPathMax], const char* folder);
@@ -88,7 +92,9 @@ size_t StartPath(char (&path)[kHostPathMax], const char* folder);
 bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, size_t nameLen);
 // Looks a DOS name up in the folder path[0, len) (len 0 is the host root):
 // its host spelling first, else the first host name by name that HostNameIs.
-// Appends "/" and the spelling found and fills st, or leaves path as it was.
+// Appends "/" and the spelling found and fills st, or leaves path as it was
+// and returns false, errno ENOENT when nothing of the name is there, else
+// the host's error (it could not look: EIO, EACCES ...).
 bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st);
 
 // What COMSPEC names when the environment has none: the PC's own

@@ -155,6 +155,32 @@ TEST_F(HostSysCallsTest, InterruptedCallsAreMadeAgain) {
     }
 }
 
+// A name the host cannot look at (an I/O error, a folder it may not search)
+// is not taken for a new one: creating over it would truncate what is there.
+TEST_F(HostSysCallsTest, ANameTheHostCannotLookAtIsNotNew) {
+    Put("Keep.txt", "the user's");
+    Start();
+    struct Case {
+        const char* what;
+        Sys call;
+        int err;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"the name's stat fails", Sys::Stat, EIO, -31},
+        {"the name's stat is refused", Sys::Stat, EACCES, -5},
+        {"the folder cannot be read for its spelling", Sys::Readdir, EIO, -31},
+    };
+    for (const Case& c : cases) {
+        faults.ResetCounts();
+        faults.Fail(c.call, 1, c.err, true);
+        EXPECT_EQ(pc_.DosCreate("KEEP.TXT", 0), c.result) << c.what;
+        faults.Fail(c.call, 0, 0, false);
+        EXPECT_EQ(List(), std::vector<std::string>{"Keep.txt"}) << c.what;
+        EXPECT_EQ(Bytes("Keep.txt"), "the user's") << c.what;
+    }
+}
+
 std::string gRunning;  // what /proc/self/exe names, "" for nothing
 
 ssize_t FakeReadlink(const char* path, char* out, size_t size) {

@@ -143,7 +143,13 @@ struct HostFault {
     bool fromThenOn;
 };
 
-bool MayMissStamp(Sys call) { return call == Sys::Futimens || call == Sys::Close || call == Sys::Open; }
+// Only a failed stamp may leave a complete file with the date of its
+// writing: a failed open for it (the open itself, or a look-up of the name
+// on its way), the stamp, or the close that sets it.
+bool MayMissStamp(Sys call) {
+    return call == Sys::Futimens || call == Sys::Close || call == Sys::Open || call == Sys::Stat ||
+           call == Sys::Lstat || call == Sys::Opendir || call == Sys::Readdir;
+}
 
 // The run in the child: never returns.
 [[noreturn]] void RunChildInstaller(const std::string& root, const std::string& keys, SysFaults& faults,

@@ -157,18 +157,22 @@ Outcome Evaluate(const Scenario& scenario, bool mayMissStamp, const Files& befor
     const bool saysComplete = seen.rows.size() > 21 && seen.rows[21].rfind(upgradeLine, 0) == 0;
     const std::string& ring = seen.ring;
     const bool queued = ring == "WM\r";
-    bool complete = true;
+    std::string incomplete;  // the first release file missing, different or unstamped, and how
     for (const auto& [name, content] : ReleaseFiles()) {
         const std::string path = kInstall + "\\" + name;
         const auto it = after.find(path);
-        if (it == after.end() || it->second != content) {
-            complete = false;
+        if (!incomplete.empty()) break;
+        if (it == after.end()) {
+            incomplete = name + " missing";
+        } else if (it->second != content) {
+            incomplete = name + " not the entry";
         } else if (!mayMissStamp &&
                    seen.stamps.at(path) != std::make_pair(kReleaseDateWord, kReleaseTimeWord)) {
-            complete = false;
+            incomplete = name + " unstamped";
         }
     }
-    if (exit0 && !complete) v.push_back("exit 0 with the release incomplete or unstamped");
+    const bool complete = incomplete.empty();
+    if (exit0 && !complete) v.push_back("exit 0 with the release incomplete or unstamped (" + incomplete + ")");
     if (exit0 && scenario.cleanCode != 0) v.push_back("exit 0 where the clean run is refused");
     // A failed search for WM.EXE makes an upgrade a new installation: either end will do.
     if (exit0 && !(saysComplete || queued)) v.push_back("exit 0 without the final screen");
