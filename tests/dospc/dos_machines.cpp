@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "harness/paths.h"
 #include "support/sim_release.h"
 #include "simpc/sim_pc.h"
 
@@ -92,18 +93,9 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// A scratch folder of its own for one run, removed afterwards.
+// A scratch folder of its own for one run.
 struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "wmdos.XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir = templ;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    fs::path dir = test::MakeTempDir("dos");
 };
 
 // ---- What both DOS machines run --------------------------------------------------

@@ -46,11 +46,6 @@ const std::string kNewBackup = "this run's backup";
 const std::string kExported = "exported configuration";
 constexpr int kRunaway = 99;  // the exit code the sweep gives a run that does not end
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void Walk(const SimPc& sim, const std::string& dir, Files& out) {
     for (const std::string& name : sim.ListDir(dir)) {
         const std::string path = (dir.back() == '\\' ? dir : dir + "\\") + name;

@@ -231,8 +231,11 @@ TEST_P(Backup, TheEarlierArchiveStaysUntilANewOneExists) {
     const Shot end = Capture(sim);
     const std::string noteRow2 = c.archiverWorks && c.failing == sim::Op::ReadKey ? "" : kNoBackupNote;
     EXPECT_TRUE(CellsAre(end, 1, 0, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kWhite));
-    EXPECT_TRUE(CellsAre(end, 2, 0, noteRow2, kWhite));
-    if (noteRow2.empty()) EXPECT_EQ(end.Char(2, 0), 0xDA) << "the frame's corner stays";
+    if (noteRow2.empty()) {
+        EXPECT_EQ(end.Char(2, 0), 0xDA) << "the frame's corner stays";
+    } else {
+        EXPECT_TRUE(CellsAre(end, 2, 0, noteRow2, kWhite));
+    }
     EXPECT_TRUE(CellsAre(end, 21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite));
 }
 
