@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dos_machines.h"
+#include "harness/needs.h"
 
 namespace wm::dostest {
 namespace {
@@ -155,10 +156,7 @@ const Case kDosBoxXCases[] = {
 };
 
 void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
+    if (missing) WM_CANNOT_RUN_HERE(*missing);
 }
 
 class OnDosBox : public ::testing::TestWithParam<Case> {};

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "harness/needs.h"
 #include "hostpc_dos/fixture.h"
 
 namespace wm::test {
@@ -46,7 +47,8 @@ protected:
 };
 
 TEST_F(HostExecTest, PkzipArchivesExactlyTheFilesTheDosPatternsMatch) {
-    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip and unzip are needed";
+    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
     for (const char* name : {"A.AUT", "b.aut", "X.DSI", "C.TXT", "LONGNAME1.AUT", "my file.aut", "D.AUT/INSIDE.AUT",
                              "DATA/X.WM1", "DATA/Y.TXT"}) {
         Put(name, name);
