@@ -19,6 +19,14 @@ const char kBuiltinShell[] = "C:\\<HOST>\\COMMAND.COM";
 
 namespace {
 
+struct FileIdentity {
+    dev_t dev;
+    ino_t ino;
+};
+constexpr unsigned kCreatedKept = 64;
+FileIdentity gCreated[kCreatedKept];
+unsigned gCreatedCount;  // ever noted; the latest kCreatedKept are kept
+
 bool CopyString(char* out, size_t size, const char* s) {
     size_t n = strlen(s);
     if (n >= size) return false;
@@ -45,6 +53,7 @@ bool Holds(const char* root, const char* path, const char** below) {
 
 void StartDrives() {
     memset(&gDrives, 0, sizeof gDrives);
+    gCreatedCount = 0;
     Drive& c = gDrives.drive[kDriveC];
     c.present = true;
     CopyString(c.root, sizeof c.root, "/");
@@ -68,6 +77,19 @@ void StartDrives() {
     CopyString(c.cwd, sizeof c.cwd, below);
     gDrives.current = DriveOf(gDrives.startDir, &below);
     CopyString(gDrives.drive[gDrives.current].cwd, kHostPathMax, below);
+}
+
+void NoteCreated(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    gCreated[gCreatedCount++ % kCreatedKept] = {st.st_dev, st.st_ino};
+}
+
+bool CreatedThisRun(const struct stat& st) {
+    const unsigned kept = gCreatedCount < kCreatedKept ? gCreatedCount : kCreatedKept;
+    for (unsigned i = 0; i < kept; ++i)
+        if (gCreated[i].dev == st.st_dev && gCreated[i].ino == st.st_ino) return true;
+    return false;
 }
 
 uint8_t DriveOf(const char* hostPath, const char** below) {

@@ -6,7 +6,7 @@ namespace wm::host {
 
 void HostPc::DosExit(uint8_t code) {
     RestoreTerminal();
-    AfterExit(code);
+    if (exitHook_ != nullptr) exitHook_(*this, code);
     _exit(code);
 }
 
