@@ -140,11 +140,7 @@ TEST(KnownRelease, TheInstallerWritesItsEighteenFiles) {
     sim::SimPc sim;
     PlaceRelease(sim, Release());
     sim.SetCurrentDir("C:\\DISK");
-    sim.TypeText(" ");
-    sim.TypeText("agree\r");
-    sim.TypeText("\x1b");  // no integrity test
-    sim.TypeText("C:\\WM");
-    sim.TypeExtended(68);  // F10
+    TypeNewInstall(sim, "C:\\WM");
     const auto result = RunInstallerOn(sim);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0);

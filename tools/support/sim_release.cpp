@@ -77,6 +77,21 @@ sim::SimPc::RunResult RunStartupOn(sim::SimPc& sim) {
     });
 }
 
+void TypeF10(sim::SimPc& sim) { sim.TypeExtended(68); }
+void TypeEsc(sim::SimPc& sim) { sim.TypeText("\x1b"); }
+
+void TypeUpToInstallDir(sim::SimPc& sim) {
+    sim.TypeText(" ");
+    sim.TypeText("agree\r");
+    TypeEsc(sim);
+}
+
+void TypeNewInstall(sim::SimPc& sim, const std::string& dir) {
+    TypeUpToInstallDir(sim);
+    sim.TypeText(dir);
+    TypeF10(sim);
+}
+
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
