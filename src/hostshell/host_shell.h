@@ -1,7 +1,9 @@
 // The host's stand-in for COMMAND.COM: it starts the installer as DOS's
 // command interpreter would, and after the end does what that interpreter
 // would do next, made possible in the user's shell. It stands above the
-// host PC: the machine knows nothing of the product or of what a run meant.
+// host PC: the machine knows nothing of what a run meant. (The commands the
+// installer itself runs through COMSPEC, the export and the backup, are
+// still carried out by the PC's own interpreter, host_dos_exec.cpp.)
 #pragma once
 
 #include "hostpc/host_pc.h"
