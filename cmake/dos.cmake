@@ -22,7 +22,8 @@ set(WM_DOS_LD ${PROJECT_SOURCE_DIR}/src/dospc/dos.ld)
 # made underscores.
 function(wm_dos_image name)
   string(REPLACE "-" "_" target ${name})
-  add_library(${target}_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
+  add_library(${target}_objects OBJECT ${CORE_SOURCES} ${DOSPC_SOURCES} ${WM_IMAGE_MARK_SOURCE}
+              ${PROJECT_SOURCE_DIR}/src/dospc/start.S)
   target_include_directories(${target}_objects PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target}_objects PRIVATE ${WM_DOS_FLAGS} $<$<COMPILE_LANGUAGE:CXX>:${WM_WARNINGS}>)
   target_compile_definitions(${target}_objects PRIVATE ${ARGN})
@@ -46,17 +47,35 @@ set(WM_DOS_IMAGE ${PROJECT_BINARY_DIR}/wminstall-dos.exe)
 wm_dos_image(wminstall-dos-ref WM_REFERENCE_SUMS)
 
 # The DOS release of the demo files, as a release maintainer makes one
-# (wmrelease release: pack, the archive written with libzip, stamp, check):
+# (wmrelease release: pack, the archive written with libzip, stamp, check,
+# SHA256SUMS):
 #   build/dos-release/WM3000A3.EXE   the DOS installer with the eighteen files
 #   build/dos-release/WM3000A3.ZIP   the release archive holding it, stamped
+# Its WM.EXE is the DOS demo program (demo/dos/wm.s, assembled as the DOS
+# tests' programs are), the other seventeen files those of demo/release:
+#   build/dos-demo/WM.EXE            the demo's WM.EXE on its own
+#   build/dos-demo/files             the eighteen files packed
 file(GLOB WM_DEMO_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/release/*)
+set(WM_DOS_DEMO_DIR ${PROJECT_BINARY_DIR}/dos-demo)
+set(WM_DOS_DEMO_WM ${WM_DOS_DEMO_DIR}/WM.EXE)
+add_custom_command(
+  OUTPUT ${WM_DOS_DEMO_WM}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WM_DOS_DEMO_DIR}
+  COMMAND ${CMAKE_C_COMPILER} -m32 -c ${PROJECT_SOURCE_DIR}/demo/dos/wm.s -o ${WM_DOS_DEMO_DIR}/wm.o
+  COMMAND ${CMAKE_LINKER} -m elf_i386 -Ttext 0 --oformat binary -o ${WM_DOS_DEMO_WM} ${WM_DOS_DEMO_DIR}/wm.o
+  DEPENDS ${PROJECT_SOURCE_DIR}/demo/dos/wm.s
+  COMMENT "Assembling the DOS demo's WM.EXE")
+set(WM_DOS_DEMO_FILES ${WM_DOS_DEMO_DIR}/files)
 set(WM_DOS_RELEASE_DIR ${PROJECT_BINARY_DIR}/dos-release)
 set(WM_DOS_RELEASE ${WM_DOS_RELEASE_DIR}/WM3000A3.EXE)
 set(WM_DOS_ARCHIVE ${WM_DOS_RELEASE_DIR}/WM3000A3.ZIP)
 add_custom_command(
   OUTPUT ${WM_DOS_RELEASE} ${WM_DOS_ARCHIVE}
-  COMMAND $<TARGET_FILE:wmrelease> release ${WM_DOS_IMAGE} ${PROJECT_SOURCE_DIR}/demo/release ${WM_DOS_RELEASE_DIR}
-  DEPENDS wmrelease ${WM_DOS_IMAGE} ${WM_DEMO_FILES}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WM_DOS_DEMO_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/demo/release ${WM_DOS_DEMO_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WM_DOS_DEMO_WM} ${WM_DOS_DEMO_FILES}/WM.EXE
+  COMMAND $<TARGET_FILE:wmrelease> release --quiet ${WM_DOS_IMAGE} ${WM_DOS_DEMO_FILES} ${WM_DOS_RELEASE_DIR}
+  DEPENDS wmrelease ${WM_DOS_IMAGE} ${WM_DEMO_FILES} ${WM_DOS_DEMO_WM}
   COMMENT "Making the DOS release WM3000A3.EXE and WM3000A3.ZIP")
 add_custom_target(dos_release ALL DEPENDS ${WM_DOS_RELEASE} ${WM_DOS_ARCHIVE})
 # The image's rule is also copied into this target, as its output is a

@@ -6,7 +6,7 @@
 #   scripts/deps.sh build|test|demo|bench|dos-demo|fuzz [BUILD_DIR]
 set -euo pipefail
 
-build=(g++ make cmake pkg-config libzip-dev zip unzip binutils)
+build=(g++ make cmake pkg-config libzip-dev libssl-dev zip unzip binutils)
 # The DOS machines of the tests: DOSBox, and DOSBox-X under Node.js (its
 # floppy images made with mtools).
 dos=(dosbox mtools)

@@ -177,6 +177,9 @@ bool TypeInto(int tty, const char* command) {
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(tty, TCSANOW, &quiet);
     }
+    // Keys typed while the installer worked would stand before the command
+    // and garble it, as the keyboard buffer's would on DOS: they go first.
+    tcflush(tty, TCIFLUSH);
     bool typed = true;
     for (const char* p = command; *p != 0 && typed; ++p)
         typed = ioctl(tty, TIOCSTI, p) == 0;  // halfway too: then the whole command is printed

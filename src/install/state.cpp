@@ -17,6 +17,7 @@ int32_t FreedSpace = 0;
 int32_t TotalBytes = 0;
 int32_t RemainingBytes = 0;
 bool BackupMissing = false;
+bool ExportMissing = false;
 
 const char* const FreedNames[kFreedNameCount] = {
     "WM.EXE",   "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR",
@@ -40,6 +41,7 @@ void ResetSharedState() {
     TotalBytes = 0;
     RemainingBytes = 0;
     BackupMissing = false;
+    ExportMissing = false;
 }
 
 void FatalLine(const Text& message) {

@@ -20,6 +20,8 @@ extern int32_t TotalBytes;
 extern int32_t RemainingBytes;
 // An upgrade's archiver made no new backup (the earlier one, if any, is kept).
 extern bool BackupMissing;
+// An upgrade's export wrote no whole configuration file (the earlier one, if any, is kept).
+extern bool ExportMissing;
 
 constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];

@@ -194,9 +194,11 @@ bool KeyWaiting() { return ThePc().BiosKeyWaiting(); }
 
 // A corrupt ring (a head or tail word outside it) would make the stores land
 // elsewhere in memory, so then nothing is queued.
-void PushKeys(const Text& text) {
+void PushKeys(const Text& text, bool dropWaiting) {
     const BdaOfPc bda{ThePc()};
     if (!KeyRingIntact(bda)) return;
+    // One word written: a key the keyboard adds meanwhile is kept or lost, never half-taken.
+    if (dropWaiting) bda.SetWord(kBdaKeyHead, bda.Word(kBdaKeyTail));
     const uint8_t count = text.len < 16 ? text.len : 16;
     for (uint8_t i = 0; i < count; ++i) KeyRingPush(bda, RingKey{text.ch[i], 0});  // full: the key is lost
 }

@@ -42,6 +42,7 @@ uint8_t AdaptColour(uint8_t attr);
 void SetTextForeground(uint8_t colour);
 void SetScreenBorder(uint8_t attr);
 bool KeyWaiting();
-void PushKeys(const Text& text);
+// dropWaiting: the keys waiting in the ring are lost first.
+void PushKeys(const Text& text, bool dropWaiting = false);
 
 }  // namespace wm

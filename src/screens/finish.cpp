@@ -58,6 +58,44 @@ void HandleOldNodeList() {
     }
 }
 
+// The product's own program writes the configuration into the export file.
+// An earlier one is set aside while it runs, so that only this run's export
+// counts, and comes back when none is written whole: the export is judged by
+// the file, as neither a missing COMSPEC nor the child's code says anything.
+// Empty, or on a drive with no room left (a full disk may have cut it
+// short), it is no export. An earlier file that cannot be set aside stays
+// as it is, and the export is not run.
+constexpr char kExportFile[] = "WENDMOR.AUT";
+constexpr char kExportAside[] = "WENDMOR.$$A";  // WENDMOR.$$@ is the settings file's
+
+bool ExportWhole(const Text& file) {
+    FindData found;
+    return FindFirst(file, kAttrArchive, found) && found.size > 0 && FreeBytesOfCurrentDrive() > 0;
+}
+
+bool ExportConfiguration() {
+    const Text file = MakeText(kExportFile);
+    const Text aside = MakeText(kExportAside);
+    // Left by a run that was stopped: back under its name unless a newer
+    // file has it (DOS refuses to rename onto an existing name); only then
+    // is it dropped.
+    if (!RenameFile(aside, file) && FileExists(file)) DeleteFile(aside);
+    const bool setAside = RenameFile(file, aside);
+    if (!setAside && FileExists(file)) return false;
+    RunCommand(MakeText("/c WM EXPORT WENDMOR.AUT >NUL"));
+    if (ExportWhole(file)) {
+        DeleteFile(aside);
+        return true;
+    }
+    // What this run wrote gives way to the earlier file; without one, it
+    // stays as the export left it.
+    if (setAside) {
+        DeleteFile(file);
+        RenameFile(aside, file);
+    }
+    return false;
+}
+
 }  // namespace
 
 void ProgressScreen() {
@@ -65,7 +103,7 @@ void ProgressScreen() {
     KeyHelpLine("\1INSTALLATION: \1Please wait!");
     if (IsUpgrade()) {
         WriteAt("Your current configuration is being exported.", 5, 5, kAttrText);
-        RunCommand(MakeText("/c WM EXPORT WENDMOR.AUT >NUL"));
+        ExportMissing = !ExportConfiguration();
         HideCursor();
         BackupMissing = !ZipBackup(MakeText("OLD-CFG.ZIP"), MakeText("*.AUT *.DSI"));
         HideCursor();
@@ -129,6 +167,7 @@ void ClearOldRelease() {
 
 void FinishInstall() {
     HandleOldNodeList();
+    if (ExportMissing) ConsoleLine("--- NOTE: the configuration was not exported");
     if (BackupMissing) ConsoleLine("--- NOTE: no new backup of the configuration in OLD-CFG.ZIP");
     HandleClose(ReleaseHandle);
     for (const char* name : kObsoleteFiles) DeleteFile(MakeText(name));
@@ -150,7 +189,8 @@ void FinishInstall() {
     } else {
         PlaceCursorAbsolute(1, 23);
         HideCursor();
-        PushKeys(MakeText("WM\r"));
+        // Keys typed during the work would garble the command or crowd it out.
+        PushKeys(MakeText("WM\r"), true);
     }
     EndProgram(kExitDone);
 }

@@ -11,24 +11,31 @@ namespace wm {
 
 namespace {
 
-// Selects the drive the text names and changes into it; false when either
-// fails, as every later step works in whatever directory is current.
+// Selects the drive the text names and changes into it; an empty text is the
+// current folder. A drive alone is that drive's root, where the probe went
+// (DOS would take "C:" for C:'s current folder). When either step fails the
+// drive that was current is current again (a failed change of directory
+// changes nothing), so a failed try moves the installer nowhere.
 bool EnterDirectory(const Text& dir) {
     if (dir.len == 0) return true;
-    if (dir.len >= 2 && dir.At(2) == ':') {
-        const uint8_t drive = uint8_t(dir.At(1) - 'A');
-        SelectDrive(drive);
-        if (CurrentDrive() != drive) return false;
-        if (dir.len == 2) return true;  // only "X:": that drive's own directory stays
-    }
-    return ChangeDir(dir);
+    if (dir.len < 2 || dir.At(2) != ':') return ChangeDir(dir);
+    const uint8_t before = CurrentDrive();
+    const uint8_t drive = uint8_t(dir.At(1) - 'A');
+    SelectDrive(drive);
+    Text path = dir;
+    if (dir.len == 2) AppendChar(path, '\\');
+    if (CurrentDrive() == drive && ChangeDir(path)) return true;
+    SelectDrive(before);
+    return false;
 }
 
 }  // namespace
 
+// An empty text probes the current folder, as the installation then uses it.
 bool DirWritable(const Text& dir) {
     Text probe = dir;
-    Append(probe, "\\TE$T.$$$");
+    if (probe.len > 0) AppendChar(probe, '\\');
+    Append(probe, "TE$T.$$$");
     const int16_t handle = HandleCreate(probe, 0);
     if (handle < 0) return false;
     HandleClose(handle);
@@ -60,9 +67,10 @@ uint8_t InstallDirScreen() {
             }
         }
         SaveSettings();  // into the starting directory, before the change
-        // Going on from the wrong directory would install there (and delete
-        // the installer as obsolete), so the screen stays.
-        if (!EnterDirectory(InstallDir) && usable) {
+        // A directory that failed the probe is not entered. One that cannot
+        // be entered keeps the screen: going on from the wrong directory
+        // would install there (and delete the installer as obsolete).
+        if (usable && !EnterDirectory(InstallDir)) {
             WriteDirError(InstallDir, " cannot be made the current directory");
             key = 0;
         }

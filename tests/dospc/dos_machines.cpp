@@ -100,33 +100,51 @@ struct Scratch {
 
 // ---- What both DOS machines run --------------------------------------------------
 
-// RUN.BAT in C:\HARNESS: the program, its exit code (ERRORLEVEL can only be
-// tested, so one label a code), then the screen and ring into SCREEN.BIN.
-std::string RunBatch(const DosRun& run, bool redirected) {
-    std::string b = "@echo off\r\ncls\r\n";
-    b += run.zipOnPath ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
-    b += "C:\\WM3000A3.EXE";
+// The exit code (ERRORLEVEL can only be tested, so one label a code), then
+// the screen and ring into SCREEN.BIN.
+std::string RecordBatch() {
+    return "if errorlevel 201 goto other\r\n"
+           "if errorlevel 200 goto e200\r\n"
+           "if errorlevel 1 goto other\r\n"
+           "echo 0 > C:\\HARNESS\\RC.TXT\r\n"
+           "goto dump\r\n"
+           ":e200\r\n"
+           "echo 200 > C:\\HARNESS\\RC.TXT\r\n"
+           "goto dump\r\n"
+           ":other\r\n"
+           "echo other > C:\\HARNESS\\RC.TXT\r\n"
+           ":dump\r\n"
+           "C:\\HARNESS\\SCRDUMP.COM\r\n";
+}
+
+// RUN.BAT in C:\HARNESS: a cleared screen, the program, then the record; or,
+// when the shell goes on with the queued keys, D.BAT makes the record after
+// them (the record, then the machine's end), run by D and Enter: queued
+// behind them by QUEUE.COM when queueDump, else typed by the machine's runner.
+std::string RunBatch(const DosRun& run, bool redirected, bool queueDump) {
+    std::string b = "@echo off\r\nC:\\HARNESS\\CLEAR.COM\r\n";
+    b += run.zipOnPath || run.shellRunsQueuedKeys ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
+    if (run.comspecUnset) b += "set COMSPEC=\r\n";
+    if (!run.ringKeys.empty()) b += "C:\\HARNESS\\STUFF.COM " + run.ringKeys + "\r\n";
+    b += "cd " + run.startDir.substr(2) + "\r\n";
+    b += ProgramIn(run.startDir);
     if (!run.parameters.empty()) b += " " + run.parameters;
     if (redirected) b += " < C:\\HARNESS\\KEYS.IN";
-    b += "\r\n"
-         "if errorlevel 201 goto other\r\n"
-         "if errorlevel 200 goto e200\r\n"
-         "if errorlevel 1 goto other\r\n"
-         "echo 0 > C:\\HARNESS\\RC.TXT\r\n"
-         "goto dump\r\n"
-         ":e200\r\n"
-         "echo 200 > C:\\HARNESS\\RC.TXT\r\n"
-         "goto dump\r\n"
-         ":other\r\n"
-         "echo other > C:\\HARNESS\\RC.TXT\r\n"
-         ":dump\r\n"
-         "C:\\HARNESS\\SCRDUMP.COM\r\n";
-    return b;
+    b += "\r\n";
+    if (!run.shellRunsQueuedKeys) return b + RecordBatch();
+    return b + (queueDump ? "C:\\HARNESS\\QUEUE.COM\r\n" : "");
+}
+
+std::string DosLines(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
 }
 
 // A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
 // the program works on its floppy.
-std::string MachineConf(const DosRun& run, const std::string& mountC, const std::string& after) {
+std::string MachineConf(const DosRun& run, const std::string& mountC, const std::string& mountA,
+                        const std::string& after) {
     std::string c =
         "[sdl]\nautolock=false\n"
         "[dosbox]\nmachine=" + std::string(run.mono ? "hercules" : "svga_s3") + "\nmemsize=16\n"
@@ -137,17 +155,24 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     c += "mount c " + mountC;
     if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
-    if (run.floppyA) c += "imgmount a C:\\HARNESS\\A.IMG -t floppy > NUL\n";
-    c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + after;
+    if (run.floppyA) c += mountA + " > NUL\n";
+    // When the shell goes on, D.BAT ends the machine instead.
+    c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + (run.shellRunsQueuedKeys ? "" : after);
     return c;
 }
 
-void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected) {
+void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected, bool queueDump, const std::string& after) {
     const fs::path h = c / "HARNESS";
     WriteHostFile(h / "SCRDUMP.COM", ReadHostFile(WM_DOS_SCRDUMP));
-    WriteHostFile(h / "RUN.BAT", RunBatch(run, redirected));
+    WriteHostFile(h / "CLEAR.COM", ReadHostFile(WM_DOS_CLEAR));
+    WriteHostFile(h / "RUN.BAT", RunBatch(run, redirected, queueDump));
+    if (run.shellRunsQueuedKeys) {
+        WriteHostFile(h / "QUEUE.COM", ReadHostFile(WM_DOS_QUEUE));
+        WriteHostFile(h / "D.BAT", "@echo off\r\n" + RecordBatch() + DosLines(after));
+    }
     WriteHostFile(h / "KEYS.IN", run.keys);
     if (run.zipOnPath) WriteHostFile(h / "PKZIP.COM", ZipProgram());
+    if (!run.ringKeys.empty()) WriteHostFile(h / "STUFF.COM", ReadHostFile(WM_DOS_STUFF));
     for (const auto& [path, bytes] : run.files)
         if (Upper(path).rfind("C:\\", 0) == 0) WriteHostFile(c / BelowDrive(Upper(path)), bytes);
 }
@@ -167,16 +192,18 @@ void ReadScreen(const fs::path& harness, DosOutcome& out) {
     out.exitCode = rc.rfind("200", 0) == 0 ? 200 : rc.rfind("0", 0) == 0 ? 0 : -1;
 }
 
-// Every file below the folder of drive C:, the harness's own left out.
-void ReadDriveC(const fs::path& c, DosOutcome& out) {
-    for (const auto& e : fs::recursive_directory_iterator(c)) {
+// Every file below the folder of a drive ("C:\\"), the harness's own left out.
+void ReadDrive(const fs::path& folder, const std::string& drive, DosOutcome& out) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
         if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), c).generic_string();
+        std::string rel = fs::relative(e.path(), folder).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
-        out.files["C:\\" + Upper(rel)].bytes = ReadHostFile(e.path());
+        out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
     }
 }
+
+void ReadDriveC(const fs::path& c, DosOutcome& out) { ReadDrive(c, "C:\\", out); }
 
 // ---- A FAT12 floppy, as mformat makes it ---------------------------------------------
 
@@ -258,8 +285,11 @@ Bytes MakeFloppy(const DosRun& run, const fs::path& scratch) {
 
 // COMMAND.COM with the stand-ins: "/c WM ..." runs WM.EXE of the current
 // directory when it is the export stand-in, "/c PKZIP ARCHIVE ..." the zip
-// stand-in when it is on the path.
+// stand-in when it is on the path. Only COMSPEC's program starts.
+constexpr char kComspec[] = "Z:\\COMMAND.COM";
+
 int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
+    if (call.program != kComspec) return -kErrFileNotFound;
     std::istringstream words(call.tail);
     std::string slashC, program, first;
     words >> slashC >> program >> first;
@@ -304,6 +334,13 @@ const Bytes& ZipProgram() {
     return bytes;
 }
 
+const Bytes& Release() {
+    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
+    return bytes;
+}
+
+std::string ProgramIn(const std::string& dir) { return dir + (dir.back() == '\\' ? "" : "\\") + "WM3000A3.EXE"; }
+
 std::optional<std::string> DosBoxMissing() {
     if (!OnPath("dosbox")) return "dosbox is not installed (Debian package dosbox)";
     return std::nullopt;
@@ -319,11 +356,15 @@ std::optional<std::string> DosBoxXMissing() {
 }
 
 DosOutcome RunOnDosBox(const DosRun& run) {
-    if (run.floppyA || !run.typed.empty()) throw std::invalid_argument("DOSBox runs take no floppy and no typed keys");
+    if (!run.typed.empty()) throw std::invalid_argument("DOSBox runs take no typed keys");
     Scratch s;
     const fs::path c = s.dir / "c";
-    PlaceHarness(c, run, true);
-    WriteHostFile(s.dir / "dosbox.conf", MachineConf(run, c.string(), "exit\n"));
+    const fs::path a = s.dir / "a";
+    PlaceHarness(c, run, true, true, "exit\n");
+    fs::create_directories(a);
+    for (const auto& [path, bytes] : run.files)
+        if (Upper(path).rfind("A:\\", 0) == 0) WriteHostFile(a / BelowDrive(Upper(path)), bytes);
+    WriteHostFile(s.dir / "dosbox.conf", MachineConf(run, c.string(), "mount a " + a.string() + " -t floppy", "exit\n"));
     DosOutcome out;
     // HOME: DOSBox writes its own configuration file there on a first start.
     const bool ended = RunHostCommand({"dosbox", "-conf", (s.dir / "dosbox.conf").string(), "-noconsole"},
@@ -334,21 +375,29 @@ DosOutcome RunOnDosBox(const DosRun& run) {
     if (!ended) throw std::runtime_error("DOSBox did not end: " + out.log);
     ReadScreen(c / "HARNESS", out);
     ReadDriveC(c, out);
+    if (run.floppyA) ReadDrive(a, "A:\\", out);
     return out;
 }
 
 DosOutcome RunOnDosBoxX(const DosRun& run) {
     Scratch s;
     const fs::path c = s.dir / "c";
-    PlaceHarness(c, run, run.typed.empty());
-    if (run.floppyA) WriteHostFile(c / "HARNESS" / "A.IMG", MakeFloppy(run, s.dir));
     // The ring is emptied by SCRDUMP, so the shell runs nothing afterwards;
     // the floppy is unmounted so every sector is in its image.
     const std::string after = std::string("c:\ncd \\\n") + (run.floppyA ? "imgmount -u a > NUL\n" : "") +
                               "echo WM-HARNESS-DONE\n";
-    WriteHostFile(s.dir / "job" / "dosbox.conf", MachineConf(run, ".", after));
+    // DOSBox-X drops keys left in the ring once the shell has run a command
+    // (W M Enter D Enter queued: only WM runs), where DOS keeps them; so D
+    // and Enter are typed on its keyboard once WM.EXE has said its line.
+    PlaceHarness(c, run, run.typed.empty() || !run.keys.empty(), false, after);
+    if (run.floppyA) WriteHostFile(c / "HARNESS" / "A.IMG", MakeFloppy(run, s.dir));
+    WriteHostFile(s.dir / "job" / "dosbox.conf",
+                  MachineConf(run, ".", "imgmount a C:\\HARNESS\\A.IMG -t floppy", after));
     fs::rename(c, s.dir / "job" / "c");
     if (!run.typed.empty()) WriteHostFile(s.dir / "job" / "keys", run.typed);
+    constexpr int kD = 68, kEnter = 257;
+    if (run.shellRunsQueuedKeys)
+        WriteHostFile(s.dir / "job" / "keys", "@demo: " + std::to_string(kD) + " " + std::to_string(kEnter) + "\n");
     DosOutcome out;
     // The emulator's wasm build itself aborts ("RuntimeError: unreachable")
     // in a few runs out of a hundred, at no fixed point of the program: such
@@ -380,9 +429,16 @@ DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
     for (const auto& [path, bytes] : run.files) sim.PutFile(Upper(path), bytes);
-    sim.SetProgramPath("C:\\WM3000A3.EXE");
-    sim.SetCurrentDir("C:\\");
-    sim.SetEnv("COMSPEC", "Z:\\COMMAND.COM");
+    sim.SetProgramPath(ProgramIn(run.startDir));
+    sim.SetCurrentDir(run.startDir);
+    if (!run.comspecUnset) sim.SetEnv("COMSPEC", kComspec);
+    if (!run.ringKeys.empty()) {
+        sim.onOp = [keys = run.ringKeys, done = false](sim::SimPc& m, sim::Op op) mutable {
+            if (done || op != sim::Op::Create || m.RowText(12).find("INSTALLATION PROGRESS") == std::string::npos) return;
+            m.PreloadRing(keys.substr(0, wm::kRingKeys));
+            done = true;
+        };
+    }
     if (!run.parameters.empty()) sim.SetCommandTail(" " + run.parameters);
     sim.SetMonochrome(run.mono);
     if (run.freeClusters) {
@@ -423,6 +479,11 @@ std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
     }
     if (cells > 0) d << cells << " cells differ\n";
     if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
+    return d.str() + FileDifferences(dos, sim);
+}
+
+std::string FileDifferences(const DosOutcome& dos, const DosOutcome& sim) {
+    std::ostringstream d;
     for (const auto& [path, f] : dos.files) {
         const auto other = sim.files.find(path);
         if (other == sim.files.end()) {

@@ -13,18 +13,9 @@
 #include <sstream>
 
 #include "dos_machines.h"
-#include "harness/needs.h"
 
 namespace wm::dostest {
 namespace {
-
-const Bytes& Release() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_RELEASE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
 
 const Bytes& Archive() {
     static const Bytes bytes = [] {
@@ -33,13 +24,6 @@ const Bytes& Archive() {
     }();
     return bytes;
 }
-
-// Keys as the DOS program reads a script: F10 and Del are extended keys.
-const Bytes kF10("\0\x44", 2);
-const Bytes kDel("\0\x53", 2);
-const Bytes kEsc = "\x1b";
-// Title, the terms accepted, the integrity test skipped.
-const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosRun Base() {
     DosRun run;
@@ -155,10 +139,6 @@ const Case kDosBoxXCases[] = {
      }},
 };
 
-void SkipOrFail(const std::optional<std::string>& missing) {
-    if (missing) WM_CANNOT_RUN_HERE(*missing);
-}
-
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
 
@@ -185,6 +165,60 @@ TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
     for (const auto& [path, f] : dos.files)
         if (path.rfind("A:\\WENDMOOR\\", 0) == 0 && f.date == 0x2052 && f.time == 0x43C0) ++stamped;
     EXPECT_EQ(stamped, 18);
+}
+
+// After a new installation the command interpreter reads the queued WM and
+// Enter and runs the installed WM.EXE, the demo's DOS program: its message
+// stands on the screen below the command, the prompt comes back, and it
+// ends with exit code 0. The simulated PC plays no command interpreter: it
+// shows the same keys queued and the same files. Rows 20 to 23 are where
+// the shell writes once the installer has left its cursor below the frame.
+// DOSBox-X's shell writes its prompt in light grey (07h) where DOSBox keeps
+// the cells' attribute.
+void ExpectTheShellRanWm(const DosOutcome& dos, const DosRun& run, uint8_t promptAttr) {
+    const DosOutcome sim = RunOnSim(run);
+    EXPECT_EQ(FileDifferences(dos, sim), "");
+    EXPECT_EQ(sim.ring, (std::vector<RingKey>{{'W', 0}, {'M', 0}, {'\r', 0}}));
+    EXPECT_EQ(dos.exitCode, 0) << dos.log;
+    const auto expectRow = [&](int row, const std::string& text, int promptEnd) {
+        for (int col = 0; col < 80; ++col) {
+            const char want = col < int(text.size()) ? text[size_t(col)] : ' ';
+            const size_t cell = size_t(row * 80 + col) * 2;
+            EXPECT_EQ(char(dos.screen[cell]), want) << "row " << row << " col " << col;
+            // Bright white on black: the installer's console attribute,
+            // which the shell's teletype output keeps.
+            EXPECT_EQ(dos.screen[cell + 1], col < promptEnd ? promptAttr : 0x0F) << "row " << row << " col " << col;
+        }
+    };
+    expectRow(20, "C:\\WENDMOOR>WM", 12);
+    expectRow(21, kDemoMessage, 0);
+    expectRow(22, "", 0);
+    // The prompt is back; D (d on DOSBox-X's keyboard) then ran the record.
+    std::string prompt(reinterpret_cast<const char*>(dos.screen.data()) + 23 * 160, 160);
+    std::string row23;
+    for (size_t i = 0; i < prompt.size(); i += 2) row23 += prompt[i];
+    EXPECT_EQ(row23.substr(0, 12), "C:\\WENDMOOR>");
+    EXPECT_TRUE(row23[12] == 'D' || row23[12] == 'd') << row23;
+}
+
+// A new installation into C:\WENDMOOR, the shell going on afterwards.
+DosRun NewInstallationThenTheShell() {
+    DosRun run = Base();
+    run.keys = kToInstallDir + "C:\\WENDMOOR" + kF10;
+    run.shellRunsQueuedKeys = true;
+    return run;
+}
+
+TEST(OnDosBox, TheShellRunsTheQueuedStartCommand) {
+    SkipOrFail(DosBoxMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    ExpectTheShellRanWm(RunOnDosBox(NewInstallationThenTheShell()), NewInstallationThenTheShell(), 0x0F);
+}
+
+TEST(OnDosBoxX, TheShellRunsTheQueuedStartCommand) {
+    SkipOrFail(DosBoxXMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    ExpectTheShellRanWm(RunOnDosBoxX(NewInstallationThenTheShell()), NewInstallationThenTheShell(), 0x07);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }

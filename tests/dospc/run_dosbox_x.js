@@ -11,7 +11,8 @@
 // to read while DOS works on it.
 //
 // JOB_DIR/keys, when present, holds key steps typed on the emulated
-// keyboard, one a line: "PIXELS CODE CODE ...". A step waits until the
+// keyboard, one a line: "PIXELS CODE CODE ..." or "@TEXT CODE ...", which
+// waits until the console has shown TEXT (no spaces). A PIXELS step waits until the
 // screen has changed in more than PIXELS pixels from one frame to the next
 // since the step before was typed (a new screen drawn), then until it has
 // stood still for a while (the program waits for a key; a blinking cursor
@@ -67,8 +68,14 @@ async function typeKeys(ci, screen, text) {
   for (const line of text.split("\n")) {
     const words = line.trim().split(/\s+/).filter(Boolean);
     if (words.length === 0) continue;
-    const pixels = Number(words[0]);
-    while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);
+    if (words[0].startsWith("@")) {
+      // "@TEXT": until the console has shown TEXT, then a while more.
+      while (!log.join("").includes(words[0].slice(1))) await sleep(50);
+      await sleep(kSettledMs);
+    } else {
+      const pixels = Number(words[0]);
+      while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);
+    }
     screen.reset();
     let held = null;
     for (const word of words.slice(1)) {

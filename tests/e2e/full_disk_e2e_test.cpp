@@ -134,5 +134,25 @@ TEST_F(FullDisk, AnUpgradeWithoutZipKeepsTheOldBackupAndStops) {
     EXPECT_EQ(Read(mnt / "WM" / "NODE.DSI"), "node settings\r\n");
 }
 
+// The product's export fills the disk: its file, cut short, is no export.
+// The earlier one comes back, the freed room lets the upgrade complete, and
+// the final screen says the configuration was not exported.
+TEST_F(FullDisk, AnExportCutShortByAFullDiskIsSaidAndTheEarlierOneKept) {
+    Write(mnt / "WM" / "WM.EXE", "#!/bin/sh\necho exported > WENDMOR.AUT\n/usr/bin/head -c 8000000 /dev/zero >> WENDMOR.AUT\n");
+    fs::permissions(mnt / "WM" / "WM.EXE", fs::perms::owner_all);
+    fs::permissions(mnt / "WM" / "WMEDIT.EXE", fs::perms::owner_read | fs::perms::owner_write);  // it goes
+    Write(mnt / "WM" / "WENDMOR.AUT", "earlier export\r\n");
+    int status = -1;
+    const std::string out = Install(&status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("--- NOTE: the configuration was not exported"), std::string::npos) << out;
+    EXPECT_NE(out.find("Upgrade to 3000 is complete."), std::string::npos) << out;
+    EXPECT_EQ(Read(mnt / "WM" / "WENDMOR.AUT"), "earlier export\r\n");
+    EXPECT_FALSE(fs::exists(mnt / "WM" / "WENDMOR.$$A"));
+    ExpectNoPartialFile();
+    EXPECT_EQ(Read(mnt / "WM" / EntryNames[kEntryCount - 1]), EntryContent(kEntryCount));
+}
+
 }  // namespace
 }  // namespace wm::test

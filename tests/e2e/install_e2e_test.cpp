@@ -277,6 +277,34 @@ TEST_F(EndToEnd, ScriptedInstallationWithKeysFromAFile) {
     EXPECT_NE(cut.find("Input ended; installation stopped."), std::string::npos) << cut;
 }
 
+// A folder that exists but cannot be written is refused with the error line
+// and not entered: the next answer, relative, lands below the starting
+// folder, whose settings file is the one written. The host's permissions
+// bind only an ordinary user, so as root the installer runs as nobody.
+TEST_F(EndToEnd, AFolderWithoutWritePermissionIsNotEntered) {
+    const fs::path locked = fs::path(root) / "LOCKED";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(disk, fs::perms::all);
+    std::string keys = std::string(" agree\r") + std::string(keys::kEscNow) + "D:\\LOCKED" + std::string(keys::kF10) + "WM";
+    for (int i = 0; i < 7; ++i) keys += std::string(keys::kDel);
+    Write(fs::path(root) / "keys.txt", keys + std::string(keys::kF10));
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    int status = -1;
+    const std::string out = Output("cd " + Quoted(disk.string()) + " && WM_DRIVE_D=" + Quoted(root) +
+                                       " WM_TYPEAHEAD=print " + asUser + "setsid ./WM3000A3.EXE < " +
+                                       Quoted(root + "/keys.txt"),
+                                   &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(Read(disk / "WM" / "WM.EXE"), EntryContent(1));
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\nWM\r\n");
+    EXPECT_EQ(Read(disk / "WM" / "WENDMOR.INS"), "D:\\DISK\r\nWM\r\n");
+}
+
 // The start-up phase run from a shell, no terminal: each fatal condition is
 // one line (on standard error, as no screen was drawn) and exit code 200.
 TEST_F(EndToEnd, StartupRefusalsFromAShell) {

@@ -1,8 +1,9 @@
 // wmrelease list, unpack and check, run as the tool runs them (its command
 // functions, on files in a temporary folder). The input is a program file as
 // the release target takes it (fuzz_support.h) for list and unpack, and the
-// release archive itself for check. What they say must agree with the tool's
-// own reading and with the installer's integrity test on the simulated PC.
+// release archive itself for check (refused when too short for a record).
+// What they say must agree with the tool's own reading and with the
+// installer's integrity test on the simulated PC.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string archivePath = gDir + "/WM3000A3.ZIP";
     WriteFile(archivePath, data, size);
     const int checked = RunCommand(wmrelease::Check, {archivePath});
-    FUZZ_CHECK(checked == (PassesOnTheSimulatedPc(data, size) ? 0 : 1),
-               "check gives the installer's verdict on the simulated PC");
+    const bool passes = PassesOnTheSimulatedPc(data, size);
+    if (size < size_t(wm::kRecordBack))
+        FUZZ_CHECK(checked == 2 && !passes, "check refuses a file too short for a record, which never passes");
+    else
+        FUZZ_CHECK(checked == (passes ? 0 : 1), "check gives the installer's verdict on the simulated PC");
     return 0;
 }

@@ -177,6 +177,21 @@ TEST_F(HostTypeAheadTest, TheOfferedCommandStartsTheInstalledProgram) {
               "cd " + Quoted(Host("Mail/it's here")) + " && './WM.EXE'");
 }
 
+// Keys typed while the installer worked, still waiting in the terminal's
+// input, give way to the typed command instead of garbling it ("dircd ...").
+TEST_F(HostTypeAheadTest, KeysTypedMeanwhileGiveWayToTheTypedCommand) {
+    Env("WM_TYPEAHEAD", std::nullopt);
+    if (!TypingAllowed()) GTEST_SKIP() << "this system lets no program type into its terminal: the command is printed";
+    Put("WM.EXE", kProduct, 0755);
+    const auto typeAhead = [](wm::host::HostPc&) {
+        const int tty = open("/dev/tty", O_RDWR);
+        for (const char* p = "dir"; *p != 0; ++p) ioctl(tty, TIOCSTI, p);
+        close(tty);
+    };
+    const Offer offer = OfferOnPty(dir_, "", Keys("WM\r"), wm::kBdaKeyRingStart, typeAhead);
+    EXPECT_EQ(offer.typed, "'./WM.EXE'");
+}
+
 // A DOS program goes to dosbox on PATH, told to start that file; without
 // dosbox, or with nothing this system can run, a plain line says what to do
 // and nothing is typed.

@@ -408,7 +408,7 @@ TEST_F(StampTest, AnArchiveThatCannotBeStampedIsLeftUnchanged) {
         std::string says;
     };
     const Case cases[] = {
-        {"not a ZIP archive", "PK but no archive", "not a ZIP archive"},
+        {"not a ZIP archive", "PK but no archive" + std::string(80, '.'), "not a ZIP archive"},
         {"a record too many for the comment", "", "no room"},
     };
     for (const Case& c : cases) {
@@ -480,7 +480,10 @@ TEST_F(StampTest, CheckOfAnArchiveWithoutARecordSaysSoAndShowsTheSums) {
                                  "   DIFFERENT\n";
         EXPECT_NE(check.output.find(line), std::string::npos) << line << check.output;
     }
-    EXPECT_NE(check.output.find("verdict         FAIL: no check record\n"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("verdict         FAIL: no check record: stamp it with `wmrelease stamp " + archive_ +
+                                "`\n"),
+              std::string::npos)
+        << check.output;
     for (const char c : check.output) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "plain text only";
 }
 
@@ -494,11 +497,11 @@ TEST_F(StampTest, TheToolExplainsUnusableInput) {
     };
     const Case cases[] = {
         {"check " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
-        {"check " + Quoted(dir_), 2, "not a regular file"},
+        {"check " + Quoted(dir_), 2, "a folder, not a file"},
         {"check", 2, "usage: wmrelease check ARCHIVE"},
         {"check --help", 0, "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\nbe used"},
-        {"check " + Quoted(dir_ + "/plain.txt"), 1, "record          no check record: fewer than 67 bytes"},
-        {"stamp " + Quoted(dir_ + "/plain.txt"), 2, "not a ZIP archive"},
+        {"check " + Quoted(dir_ + "/plain.txt"), 2, "plain.txt has only 10 bytes: no release archive"},
+        {"stamp " + Quoted(dir_ + "/plain.txt"), 2, "plain.txt has only 10 bytes: no release archive"},
         {"stamp " + Quoted(dir_ + "/missing.zip"), 2, "no such file"},
         {"stamp a b", 2, "usage: wmrelease stamp ARCHIVE"},
         {"stamp --help", 0, "Archives of every size are stamped."},

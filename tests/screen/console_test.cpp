@@ -251,6 +251,7 @@ TEST_F(ConsoleTest, PushKeysFillsTheRingUpToFifteen) {
         int preload, readFirst;  // keys in the ring, then read off again
         std::string text;
         std::string ring;  // the ring afterwards, head first
+        bool dropWaiting = false;
     };
     const Case cases[] = {
         {"new installation", 0, 0, "WM\r", "WM\r"},
@@ -259,6 +260,9 @@ TEST_F(ConsoleTest, PushKeysFillsTheRingUpToFifteen) {
         {"full ring takes none", 15, 0, "AB", "xyzxyzxyzxyzxyz"},
         {"tail wraps from 3Ch to 1Eh", 14, 14, "ABCDE", "ABCDE"},
         {"empty text", 2, 0, "", "xy"},
+        {"waiting keys dropped first", 3, 0, "WM\r", "WM\r", true},
+        {"a full ring dropped first", 15, 0, "WM\r", "WM\r", true},
+        {"dropped where the ring wraps", 14, 12, "ABCDE", "ABCDE", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,7 +273,7 @@ TEST_F(ConsoleTest, PushKeysFillsTheRingUpToFifteen) {
         fresh.PreloadRing(pre);
         const auto run = fresh.Run([&] {
             for (int i = 0; i < c.readFirst; ++i) ReadKeyCode();
-            PushKeys(T(c.text));
+            PushKeys(T(c.text), c.dropWaiting);
         });
         EXPECT_FALSE(run.outOfKeys);
         std::string ring;
@@ -286,6 +290,7 @@ TEST_F(ConsoleTest, PushKeysLeavesACorruptRingAlone) {
     PutLe16(bda + kBdaKeyTail, 0x00F0);  // not a slot of the ring
     std::vector<uint8_t> before(bda, bda + kBdaSize);
     PushKeys(T("WM\r"));
+    PushKeys(T("WM\r"), true);
     EXPECT_EQ(std::vector<uint8_t>(bda, bda + kBdaSize), before);
 }
 

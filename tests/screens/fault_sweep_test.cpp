@@ -192,8 +192,10 @@ struct Outcome {
     bool keptAside = false;  // a file of the user's kept under its set-aside name
 };
 
-// The name a file is set aside under while its successor takes its name.
+// The name a file is set aside under while its successor takes its name
+// (the export file has one of its own: WENDMOR.$$@ is the settings file's).
 std::string AsidePath(const std::string& path) {
+    if (NameOf(path) == "WENDMOR.AUT") return path.substr(0, path.size() - 3) + "$$A";
     return path.substr(0, path.rfind('.') == std::string::npos || path.rfind('.') < path.rfind('\\')
                               ? path.size()
                               : path.rfind('.')) +

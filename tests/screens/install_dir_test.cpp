@@ -15,17 +15,27 @@ struct TargetCase {
     const char* typed;
     const char* installedIn;  // where the files land, the current directory afterwards
     const char* savedAs;      // the settings file's second line
+    const char* notProbed;    // a probe file left there stays: the probe went elsewhere
 };
 
+// Started in C:\DISK; D: has D:\SUB as its current directory.
 const TargetCase kTargets[] = {
-    {"LowerCaseWithTrailingBackslash", "c:\\mail\\", "C:\\MAIL", "C:\\MAIL"},
-    {"TrailingUnderscores", "C:\\MAIL__", "C:\\MAIL", "C:\\MAIL"},
-    {"NoDrive", "\\MAIL", "C:\\MAIL", "\\MAIL"},
-    {"OtherDrive", "d:\\mail", "D:\\MAIL", "D:\\MAIL"},
-    // Only the drive: it is selected and keeps its own current directory.
-    {"DriveRootKeepsItsDirectory", "d:\\", "D:\\SUB", "D:"},
-    {"ExistingWithAProbeFileLeftOver", "C:\\OLD", "C:\\OLD", "C:\\OLD"},
+    {"LowerCaseWithTrailingBackslash", "c:\\mail\\", "C:\\MAIL", "C:\\MAIL", "C:\\DISK"},
+    {"TrailingUnderscores", "C:\\MAIL__", "C:\\MAIL", "C:\\MAIL", "C:\\DISK"},
+    {"NoDrive", "\\MAIL", "C:\\MAIL", "\\MAIL", "C:\\DISK"},
+    {"OtherDrive", "d:\\mail", "D:\\MAIL", "D:\\MAIL", "D:\\SUB"},
+    // A drive alone is its root, for the probe and the files alike.
+    {"DriveAloneIsItsRoot", "d:\\", "D:\\", "D:", "D:\\SUB"},
+    {"DriveAloneWithoutBackslash", "d:", "D:\\", "D:", "D:\\SUB"},
+    {"RootOfTheStartingDrive", "C:\\", "C:\\", "C:", "C:\\DISK"},
+    // An empty field is the current folder, for the probe and the files alike.
+    {"EmptyIsTheCurrentFolder", "", "C:\\DISK", "", "C:\\"},
+    {"ExistingWithAProbeFileLeftOver", "C:\\OLD", "C:\\OLD", "C:\\OLD", "C:\\DISK"},
 };
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    return dir + (dir.back() == '\\' ? "" : "\\") + name;
+}
 
 class Target : public WholeRun, public ::testing::WithParamInterface<TargetCase> {};
 
@@ -36,6 +46,7 @@ TEST_P(Target, InstallsThereAndStaysThere) {
     sim.SetCurrentDir("D:\\SUB");
     sim.SetCurrentDir("C:\\DISK");
     sim.PutFile("C:\\OLD\\TE$T.$$$", "left over");
+    sim.PutFile(InDir(c.notProbed, "TE$T.$$$"), "not probed");
     TypeNewInstall(sim, c.typed);
     const auto result = Run();
     ASSERT_TRUE(result.exited);
@@ -43,10 +54,13 @@ TEST_P(Target, InstallsThereAndStaysThere) {
 
     EXPECT_TRUE(HasReleaseFiles(sim, c.installedIn));
     EXPECT_EQ(sim.CurrentDir(), c.installedIn);
-    EXPECT_FALSE(sim.Exists(std::string(c.installedIn) + "\\TE$T.$$$"));
+    EXPECT_FALSE(sim.Exists(InDir(c.installedIn, "TE$T.$$$")));
+    EXPECT_EQ(File(InDir(c.notProbed, "TE$T.$$$")), "not probed");
+    // The release file goes as obsolete only from the folder installed into.
+    EXPECT_EQ(sim.Exists(kReleasePath), std::string(c.installedIn) != "C:\\DISK");
     const std::string settings = std::string("C:\\DISK\r\n") + c.savedAs + "\r\n";
     EXPECT_EQ(File("C:\\DISK\\WENDMOR.INS"), settings);
-    EXPECT_EQ(File(std::string(c.installedIn) + "\\WENDMOR.INS"), settings);
+    EXPECT_EQ(File(InDir(c.installedIn, "WENDMOR.INS")), settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, Target, ::testing::ValuesIn(kTargets),
@@ -109,7 +123,8 @@ TEST_F(InstallDir, AFailedChangeOfDirectoryKeepsTheScreen) {
         sim::Op failing;
         std::string dir;
     };
-    for (const Case& c : {Case{sim::Op::ChangeDir, "C:\\WM"}, Case{sim::Op::SelectDrive, "D:\\WM"}}) {
+    for (const Case& c : {Case{sim::Op::ChangeDir, "C:\\WM"}, Case{sim::Op::SelectDrive, "D:\\WM"},
+                          Case{sim::Op::ChangeDir, "D:\\WM"}}) {
         SCOPED_TRACE(c.dir);
         sim::SimPc machine;
         PrepareMachine(machine);
@@ -122,6 +137,11 @@ TEST_F(InstallDir, AFailedChangeOfDirectoryKeepsTheScreen) {
             s.FailOnce(op, s.Calls(op), kErrPathNotFound);
             armed = false;
         };
+        std::optional<std::string> currentAfter;  // at the first key after the failed try
+        machine.onKeyWait = [&currentAfter, shoot = machine.onKeyWait](sim::SimPc& s, int read) {
+            shoot(s, read);
+            if (!currentAfter && s.RowText(21).find("ERROR:") != std::string::npos) currentAfter = s.CurrentDir();
+        };
         TypeNewInstall(machine, c.dir);
         TypeF10(machine);
         const auto result = RunInstallerOn(machine);
@@ -132,10 +152,41 @@ TEST_F(InstallDir, AFailedChangeOfDirectoryKeepsTheScreen) {
         EXPECT_TRUE(CellsAre(kept, 21, 5, Padded("ERROR: \"" + c.dir + " cannot be made the current directory", 72),
                              kYellow));
         EXPECT_TRUE(CellsAre(kept, 15, 11, "DIRECTORY TO INSTALL WENDMOOR", kCyan));
+        EXPECT_EQ(currentAfter, "C:\\DISK") << "the drive selected for the try is left again";
         EXPECT_TRUE(HasReleaseFiles(machine, c.dir));
         EXPECT_EQ(machine.ListDir("C:\\DISK"), (std::vector<std::string>{"WENDMOR.INS", "WM3000A3.EXE"}))
             << "nothing installed into, nothing deleted from the starting directory";
     }
+}
+
+// A try that fails leaves the current drive and directory as they were: the
+// next answer, relative, lands below the starting folder, and every settings
+// file goes where the folder current at its F10 is.
+TEST_F(InstallDir, AFailedF10MovesTheInstallerNowhere) {
+    sim.AddDrive('A', 1'457'664);
+    std::vector<std::string> currentAtKeys;
+    sim.onKeyWait = [&currentAtKeys, shoot = sim.onKeyWait](sim::SimPc& s, int read) {
+        shoot(s, read);
+        if (s.RowText(21).find("ERROR:") != std::string::npos) currentAtKeys.push_back(s.CurrentDir());
+    };
+    TypeUpToInstallDir(sim);
+    sim.TypeText("A:\\NOPE\\X");  // A:\NOPE is missing
+    TypeF10(sim);
+    sim.TypeText("wm" + std::string(7, ' '));
+    TypeF10(sim);
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+
+    ASSERT_FALSE(currentAtKeys.empty());
+    EXPECT_EQ(currentAtKeys.front(), "C:\\DISK");
+    EXPECT_TRUE(CellsAre(shots.First(21, "ERROR:"), 21, 5, Padded("ERROR: \"A:\\NOPE\\X cannot be created", 72),
+                         kYellow));
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\DISK\\WM"));
+    EXPECT_EQ(sim.CurrentDir(), "C:\\DISK\\WM");
+    EXPECT_EQ(File("C:\\DISK\\WENDMOR.INS"), "C:\\DISK\r\nWM\r\n");
+    EXPECT_EQ(File("C:\\DISK\\WM\\WENDMOR.INS"), "C:\\DISK\r\nWM\r\n");
+    EXPECT_TRUE(sim.ListDir("A:\\").empty());
 }
 
 TEST_F(InstallDir, SettingsSavedOnAFailedF10StayWhenTheUserCancels) {

@@ -41,6 +41,30 @@ TEST_F(NewInstall, InstallsTheFilesSavesTheSettingsAndQueuesTheStartCommand) {
     }
 }
 
+// Keys typed while the files are written are dropped before the start
+// command is queued: they would garble it ("dirWM") or, filling the ring,
+// crowd it out.
+TEST_F(NewInstall, KeysTypedDuringTheWorkGiveWayToTheStartCommand) {
+    for (const std::string& typed : {std::string("dir"), std::string(15, 'x')}) {
+        SCOPED_TRACE(typed);
+        sim::SimPc machine;
+        PrepareMachine(machine);
+        machine.onOp = [&typed, done = false](sim::SimPc& s, sim::Op op) mutable {
+            if (done || op != sim::Op::Create || s.RowText(12).find("INSTALLATION PROGRESS") == std::string::npos)
+                return;
+            s.PreloadRing(typed);
+            done = true;
+        };
+        TypeNewInstall(machine, "C:\\WM");
+        const auto result = RunInstallerOn(machine);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 0);
+        std::string ring;
+        for (const sim::Key& k : machine.RingKeys()) ring += {char(k.ch), char('0' + k.scan)};
+        EXPECT_EQ(ring, "W0M0\r0") << "characters with scan code 0";
+    }
+}
+
 ScreenModel TermsModel() {
     ScreenModel m;
     m.Header("SOFTWARE LICENSE AGREEMENT");

@@ -217,7 +217,7 @@ std::vector<std::pair<std::string, std::string>> ReleaseFiles() {
 
 ::testing::AssertionResult HasReleaseFiles(const sim::SimPc& sim, const std::string& dir) {
     for (const auto& [name, content] : ReleaseFiles()) {
-        const std::string path = dir + "\\" + name;
+        const std::string path = dir + (dir.back() == '\\' ? "" : "\\") + name;
         const auto bytes = sim.FileBytes(path);
         if (!bytes) return ::testing::AssertionFailure() << path << " is missing";
         if (*bytes != content) return ::testing::AssertionFailure() << path << " has other content";

@@ -41,8 +41,13 @@ TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
     bool oldBackupGoneBeforeZip = false;
     std::string oldBackupAside;
     bool oldFilesThereDuringBackup = false;
+    std::optional<std::string> earlierExportAside;
     sim.onExec = [&](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
-        if (call.tail == kExportTail) duringExport = Capture(s);
+        if (call.tail == kExportTail) {
+            duringExport = Capture(s);
+            earlierExportAside = s.FileBytes("C:\\WM\\WENDMOR.$$A");
+            if (!s.Exists("C:\\WM\\WENDMOR.AUT")) s.PutFile("C:\\WM\\WENDMOR.AUT", "exported");
+        }
         if (call.tail == kBackupTail) {
             oldBackupGoneBeforeZip = !s.Exists("C:\\WM\\OLD-CFG.ZIP");
             oldBackupAside = s.FileBytes("C:\\WM\\OLD-CFG.$$@").value_or("<missing>");
@@ -78,7 +83,10 @@ TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
     for (const char* kept : {"WM06.1", "WM01.200", "DATA\\KEEP.TXT"})
         EXPECT_EQ(File(std::string("C:\\WM\\") + kept), "other") << kept;
     EXPECT_EQ(File("C:\\WM\\WMNL.AUT"), "node list");
-    EXPECT_EQ(File("C:\\WM\\WENDMOR.AUT"), "config");
+    // Set aside while the product exports, so that only this run's export counts.
+    EXPECT_EQ(earlierExportAside, "config");
+    EXPECT_EQ(File("C:\\WM\\WENDMOR.AUT"), "exported");
+    EXPECT_FALSE(sim.Exists("C:\\WM\\WENDMOR.$$A"));
     EXPECT_EQ(File("C:\\DISK\\WENDMOR.INS"), "C:\\DISK\r\nC:\\WM\r\n");
     EXPECT_EQ(File("C:\\WM\\WENDMOR.INS"), "C:\\DISK\r\nC:\\WM\r\n");
     EXPECT_TRUE(sim.RingKeys().empty());
@@ -107,7 +115,7 @@ TEST_F(Upgrade, ExportsBacksUpClearsTheOldReleaseAndTellsHowToStart) {
     EXPECT_EQ(end.cursorShape, 0x0607);
 }
 
-TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrder) {
+TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrderAndTheFinalScreenSaysNothingWasExported) {
     sim.SetEnv("COMSPEC", std::nullopt);
     sim.PutFile("C:\\WM\\WM.EXE", "old");
     TypeNewInstall(sim, "C:\\WM");
@@ -119,12 +127,15 @@ TEST_F(Upgrade, WithoutComspecTheCommandsStillRunInOrder) {
     EXPECT_EQ(sim.execs[0].tail, kExportTail);
     EXPECT_EQ(sim.execs[1].tail, kBackupTail);
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));  // no DATA directory: no error either
+    EXPECT_TRUE(CellsAre(Capture(sim), 1, 0, "--- NOTE: the configuration was not exported", kWhite));
 }
 
-// The archiver makes its archive, as on an upgrade where nothing fails.
-void MakeBackups(sim::SimPc& sim) {
-    sim.onExec = [](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
-        if (call.tail == kBackupTail) s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
+// The product exports and the archiver makes its archive, as on an upgrade
+// where nothing fails.
+void MakeBackups(sim::SimPc& sim, bool archiver = true) {
+    sim.onExec = [archiver](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.tail == kExportTail) s.PutFile("C:\\WM\\WENDMOR.AUT", "exported");
+        if (call.tail == kBackupTail && archiver) s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
         return 0;
     };
 }
@@ -210,7 +221,7 @@ TEST_P(Backup, TheEarlierArchiveStaysUntilANewOneExists) {
     sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
     if (c.archiveBefore) sim.PutFile("C:\\WM\\OLD-CFG.ZIP", c.archiveBefore);
     if (c.asideBefore) sim.PutFile("C:\\WM\\OLD-CFG.$$@", c.asideBefore);
-    if (c.archiverWorks) MakeBackups(sim);
+    MakeBackups(sim, c.archiverWorks);
     if (c.failing == sim::Op::Exec) sim.FailOnce(c.failing, 2, kErrFileNotFound);  // the archiver's start
     if (c.failing == sim::Op::Rename) {
         // The first rename after the export: the one that sets the archive aside.
@@ -251,6 +262,115 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCase{"NoArchiveAndNoArchiver", nullptr, nullptr, false, sim::Op::ReadKey, "<missing>"},
         BackupCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "an earlier backup", false, sim::Op::ReadKey,
                    "an earlier backup"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The export -------------------------------------------------------------
+
+constexpr const char* kNotExportedNote = "--- NOTE: the configuration was not exported";
+const char* const kCom = "C:\\COMMAND.COM";
+
+struct ExportCase {
+    const char* name;
+    const char* before;       // WENDMOR.AUT, or nullptr
+    const char* asideBefore;  // WENDMOR.$$A left by a run that was stopped, or nullptr
+    const char* comspec;      // nullptr: unset; the children run only from C:\COMMAND.COM
+    const char* exported;     // what the product writes, or nullptr for nothing
+    bool fillsTheDisk;        // the export takes the last free byte: it may be cut short
+    int failingRename;        // that rename of the export step fails (the first puts back a leftover); 0 for none
+    bool nodeList;            // NODELIST.AUT there, to be renamed
+    const char* after;        // WENDMOR.AUT at the end, and while the archiver ran
+    std::vector<const char*> notes;  // from row 1
+};
+
+class Export : public WholeRun, public ::testing::WithParamInterface<ExportCase> {};
+
+// Only a whole export of this run counts; otherwise the earlier file is
+// back under its name before the archiver runs, nothing is left aside, and
+// the final screen says so beside the other notes, in the order of the steps.
+TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
+    const ExportCase& c = GetParam();
+    sim.PutFile("C:\\WM\\WM.EXE", "old");
+    // Frees room enough for the release once it is deleted, also after a full disk.
+    sim.PutFile("C:\\WM\\WMMAILER.EXE", std::string(sim.FileBytes(kReleasePath)->size() + 65536, 'm'));
+    if (c.before) sim.PutFile("C:\\WM\\WENDMOR.AUT", c.before);
+    if (c.asideBefore) sim.PutFile("C:\\WM\\WENDMOR.$$A", c.asideBefore);
+    if (c.nodeList) sim.PutFile("C:\\WM\\NODELIST.AUT", "node list");
+    sim.SetEnv("COMSPEC", c.comspec ? std::optional<std::string>(c.comspec) : std::nullopt);
+    std::string atBackup = "<no backup>";
+    sim.onExec = [&](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.program != "C:\\COMMAND.COM") return -kErrFileNotFound;
+        if (call.tail == kExportTail && c.exported) {
+            s.PutFile("C:\\WM\\WENDMOR.AUT", c.exported);
+            if (c.fillsTheDisk) s.SetFreeBytes('C', 0);
+        }
+        if (call.tail == kBackupTail) {
+            atBackup = s.FileBytes("C:\\WM\\WENDMOR.AUT").value_or("<missing>");
+            s.PutFile("C:\\WM\\OLD-CFG.ZIP", "this run's backup");
+        }
+        return 0;
+    };
+    if (c.failingRename != 0) {
+        // Counted while the export line stands, before the export.
+        sim.onOp = [&c, renames = 0](sim::SimPc& s, sim::Op op) mutable {
+            if (op != sim::Op::Rename || !s.execs.empty() || s.RowText(5).find("being exported") == std::string::npos)
+                return;
+            if (++renames == c.failingRename) s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+        };
+    }
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+
+    EXPECT_EQ(File("C:\\WM\\WENDMOR.AUT"), c.after);
+    // A leftover that cannot come back stays aside for the next run, never dropped.
+    const bool staysAside = c.failingRename == 1 && c.asideBefore && !c.before;
+    EXPECT_EQ(sim.FileBytes("C:\\WM\\WENDMOR.$$A"),
+              staysAside ? std::optional<std::string>(c.asideBefore) : std::nullopt);
+    if (c.comspec == kCom) EXPECT_EQ(atBackup, c.after);
+    const bool judged = c.failingRename != 2 || !c.before;
+    EXPECT_EQ(sim.execs.size(), judged ? 2u : 1u) << "an export that cannot be judged is not run";
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
+
+    ScreenModel m;
+    m.Header("SOFTWARE INSTALLATION");
+    m.KeyHelp({"INSTALLATION: ", "Please wait!"});
+    m.Put(5, 5, "The software is being upgraded to version 3000.", kCyan);
+    m.ProgressBox("INSTALLATION PROGRESS");
+    m.Paint(15, 12, 57, kReverse);
+    for (size_t i = 0; i < c.notes.size(); ++i) m.Put(int(1 + i), 0, c.notes[i], kWhite);
+    m.DeleteRows(18, 4, kWhite);
+    m.Put(21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite);
+    m.Put(21, 36, "WM", kYellow);
+    m.Put(21, 38, "\" to run Wendmoor.", kWhite);
+    EXPECT_TRUE(SameScreen(Capture(sim), m));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Export,
+    ::testing::Values(
+        ExportCase{"Written", "earlier", nullptr, kCom, "exported", false, 0, false, "exported", {}},
+        ExportCase{"NothingWritten", "earlier", nullptr, kCom, nullptr, false, 0, false, "earlier", {kNotExportedNote}},
+        ExportCase{"Empty", "earlier", nullptr, kCom, "", false, 0, false, "earlier", {kNotExportedNote}},
+        ExportCase{"CutShortByAFullDisk", "earlier", nullptr, kCom, "expor", true, 0, false, "earlier",
+                   {kNotExportedNote}},
+        ExportCase{"NoEarlierFileAndAnEmptyOne", nullptr, nullptr, kCom, "", false, 0, false, "", {kNotExportedNote}},
+        ExportCase{"NoEarlierFileAndNone", nullptr, nullptr, kCom, nullptr, false, 0, false, "<missing>",
+                   {kNotExportedNote}},
+        // The archiver cannot run either: both notes, the export's first,
+        // after the node list's.
+        ExportCase{"ComspecUnset", "earlier", nullptr, nullptr, "exported", false, 0, true, "earlier",
+                   {"--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kNotExportedNote, kNoBackupNote}},
+        ExportCase{"ComspecWrong", "earlier", nullptr, "C:\\NONE.COM", "exported", false, 0, false, "earlier",
+                   {kNotExportedNote, kNoBackupNote}},
+        ExportCase{"TheEarlierFileCannotBeSetAside", "earlier", nullptr, kCom, "exported", false, 2, false, "earlier",
+                   {kNotExportedNote}},
+        ExportCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "earlier", kCom, nullptr, false, 0, false, "earlier",
+                   {kNotExportedNote}},
+        ExportCase{"OneLeftAsideThatCannotComeBackStaysAside", nullptr, "earlier", kCom, nullptr, false, 1, false,
+                   "<missing>", {kNotExportedNote}},
+        ExportCase{"OneLeftAsideGivesWayToANewerFile", "newer", "older", kCom, nullptr, false, 0, false, "newer",
+                   {kNotExportedNote}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -258,8 +258,10 @@ std::vector<Scenario> Scenarios(const Bytes& archive) {
     upgrade.prepare = [](SimPc& sim) {
         sim.PutFile(kStartDir + "\\WENDMOR.INS", kStartDir + "\r\n" + kInstallDir + "\r\n");
         sim.PutFile(kInstallDir + "\\WM.EXE", "an earlier release");
-        // The archiver makes its backup, as on an upgrade where nothing fails.
+        // The product exports and the archiver makes its backup, as on an
+        // upgrade where nothing fails.
         sim.onExec = [](SimPc& s, const sim::ExecCall& call) -> int16_t {
+            if (call.tail.find("WM EXPORT") != std::string::npos) s.PutFile(kInstallDir + "\\WENDMOR.AUT", "exported");
             if (call.tail.find("PKZIP") != std::string::npos) s.PutFile(kInstallDir + "\\OLD-CFG.ZIP", "backup");
             return 0;
         };

@@ -6,6 +6,7 @@
 #include "driver/driver.h"
 #include "payload/format.h"
 #include "screen/console.h"
+#include "wmrelease/image_mark.h"
 
 namespace wm::test {
 
@@ -41,6 +42,9 @@ Bytes SimImage(size_t size) {
     Bytes image = NoiseBytes(size, 0x5EED1996u);
     image[0] = 'W';  // neither "MZ" nor "\x7FELF"
     for (int k = 1; k <= wm::kEntryCount; ++k) image[wm::KeyPosition(k) - 1] = uint8_t(0x11 * k);
+    // The installer's mark, where no key lies, so that the tool takes it for an image.
+    const std::string mark = wmrelease::InstallerImageMark();
+    if (size >= 64 + mark.size()) std::copy(mark.begin(), mark.end(), image.begin() + 64);
     return image;
 }
 

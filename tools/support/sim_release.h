@@ -28,7 +28,8 @@ using EntryFiles = std::array<Bytes, wm::kEntryCount>;
 // An installer image of `size` deterministic pseudo-random bytes whose header
 // is neither ELF nor MZ, so its end is unknown and the directory stands at
 // 46,000 (the packer refuses such an image above 46,000 bytes). The eighteen
-// key positions hold eighteen different non-zero keys.
+// key positions hold eighteen different non-zero keys; from offset 64 it
+// carries the installer's image mark.
 Bytes SimImage(size_t size = 30000);
 
 // Eighteen small contents, different for each entry: entry k (from 1) is

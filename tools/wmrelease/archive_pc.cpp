@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "driver/driver.h"
+#include "wmrelease/files.h"
 
 namespace wmrelease {
 
@@ -25,13 +26,15 @@ std::string TextString(const wm::Text& t) { return std::string(reinterpret_cast<
 // the life of one use, and puts SourceDir back afterwards.
 class InstallerMachine {
 public:
-    explicit InstallerMachine(const std::string& hostPath) : pc_(hostPath), savedDir_(wm::SourceDir) {
+    InstallerMachine(const std::string& hostPath, int32_t size)
+        : progress_("wmrelease: reading " + hostPath, size), pc_(hostPath, &progress_), savedDir_(wm::SourceDir) {
         wm::SetPc(pc_);
         wm::SourceDir = wm::MakeText(ArchivePc::DosDir().c_str());
     }
     ~InstallerMachine() { wm::SourceDir = savedDir_; }
 
 private:
+    Progress progress_;
     ArchivePc pc_;
     wm::Text savedDir_;
 };
@@ -39,35 +42,18 @@ private:
 }  // namespace
 
 std::optional<int32_t> UsableSize(const std::string& hostPath, std::string* error) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(hostPath, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        *error = hostPath + ": no such file";
+    const std::optional<InputFile> file = InputFile::Open(hostPath, error);
+    if (!file) return std::nullopt;
+    if (file->size() > int64_t(std::numeric_limits<int32_t>::max())) {
+        *error = hostPath + ": " + std::to_string(file->size()) + " bytes is more than a DOS file size can hold (" +
+                 std::to_string(std::numeric_limits<int32_t>::max()) + ")";
         return std::nullopt;
     }
-    if (!std::filesystem::is_regular_file(status)) {
-        *error = hostPath + ": not a regular file";
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(hostPath, ec);
-    if (ec) {
-        *error = hostPath + ": " + ec.message();
-        return std::nullopt;
-    }
-    if (size > uintmax_t(std::numeric_limits<int32_t>::max())) {
-        *error = hostPath + ": " + std::to_string(size) + " bytes is more than a DOS file size can hold";
-        return std::nullopt;
-    }
-    const int fd = ::open(hostPath.c_str(), O_RDONLY);
-    if (fd < 0) {
-        *error = hostPath + ": cannot be read: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    ::close(fd);
-    return int32_t(size);
+    return int32_t(file->size());
 }
 
-ArchivePc::ArchivePc(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+ArchivePc::ArchivePc(std::string hostPath, Progress* progress)
+    : hostPath_(std::move(hostPath)), progress_(progress) {}
 
 ArchivePc::~ArchivePc() {
     if (fd_ >= 0) ::close(fd_);
@@ -135,12 +121,14 @@ int32_t ArchivePc::DosRead(int16_t handle, uint16_t count, void* buf) {
         done += int32_t(got);
     }
     pointer_ += uint32_t(done);
+    if (progress_ != nullptr) progress_->Advance(done);
     return done;
 }
 
 std::optional<InstallerCheck> RunInstallerCheck(const std::string& hostPath, std::string* error) {
-    if (!UsableSize(hostPath, error)) return std::nullopt;
-    InstallerMachine machine(hostPath);
+    const auto size = UsableSize(hostPath, error);
+    if (!size) return std::nullopt;
+    InstallerMachine machine(hostPath, *size);
     wm::FindData dta{};
     if (wm::ThePc().DosFindFirst(ArchivePc::DosPath().c_str(), wm::kAttrArchive, dta) != 0) {
         *error = hostPath + ": vanished";
@@ -160,7 +148,7 @@ std::optional<std::array<uint16_t, 4>> SumWithInstallerCode(const std::string& h
         *error = hostPath + ": cannot sum " + std::to_string(summedLength) + " bytes of " + std::to_string(*size);
         return std::nullopt;
     }
-    InstallerMachine machine(hostPath);
+    InstallerMachine machine(hostPath, summedLength);
     const int16_t handle = wm::HandleOpen(wm::MakeText(ArchivePc::DosPath().c_str()));
     uint16_t sums[4];
     const bool complete = handle >= 0 && wm::SumReleaseArchive(handle, summedLength, sums);

@@ -11,6 +11,7 @@
 
 #include "integrity/release_check.h"
 #include "pc/pc.h"
+#include "wmrelease/files.h"
 
 namespace wmrelease {
 
@@ -19,7 +20,8 @@ namespace wmrelease {
 // keeps the interface's default (nothing there).
 class ArchivePc final : public wm::Pc {
 public:
-    explicit ArchivePc(std::string hostPath);
+    // progress, when given, counts the bytes read.
+    explicit ArchivePc(std::string hostPath, Progress* progress = nullptr);
     ~ArchivePc();
     ArchivePc(const ArchivePc&) = delete;
     ArchivePc& operator=(const ArchivePc&) = delete;
@@ -39,6 +41,7 @@ private:
     std::string hostPath_;
     int fd_ = -1;
     uint32_t pointer_ = 0;  // DOS's unsigned file pointer
+    Progress* progress_ = nullptr;
 };
 
 // The file's size as a DOS search would report it, or nullopt and *error

@@ -15,18 +15,31 @@ constexpr int kUnusable = 2;  // bad usage or unusable input
 // One line, for --version.
 constexpr char kVersionLine[] = "wmrelease 1.1 (Wendmoor 3000 release tool, release 3000-3)";
 
+// The options a command takes besides --help and --version.
+enum Option : unsigned {
+    kTakesForce = 1,   // --force
+    kTakesDryRun = 2,  // --dry-run
+    kTakesQuiet = 4,   // --quiet
+    kTakesImage = 8,   // --dos, --host: the installed image of that kind instead of IMAGE
+};
+
 struct CommandInfo {
     const char* name;
     const char* usage;  // the arguments
     const char* help;   // what --help prints after the usage line; ends with the exit status
     int positionals;
-    bool takesForce;
+    unsigned options = 0;
+    bool listsEntryNames = false;  // --help ends with the eighteen names
 };
 
 struct Args {
     std::vector<std::string> files;
-    bool force = false;
+    bool force = false, dryRun = false;
+    std::string imageKind;  // "DOS" or "host" for --dos or --host
 };
+
+// The eighteen release files' names, in entry order, as --help lists them.
+std::string EntryNameList();
 
 // "wmrelease NAME: message" on standard error; returns code.
 int Error(const CommandInfo& info, const std::string& message, int code = kUnusable);

@@ -19,13 +19,15 @@ constexpr Command kCommands[] = {
     {"unpack", wmrelease::Unpack, "unpack RELEASE FOLDER       write the 18 files of a release as the installer would"},
     {"stamp", wmrelease::Stamp, "stamp ARCHIVE               write the check record into a release ZIP archive"},
     {"check", wmrelease::Check, "check ARCHIVE               run the installer's integrity test on an archive"},
-    {"release", wmrelease::Release, "release IMAGE FOLDER OUTDIR the whole release: pack, zip, stamp and check"},
+    {"release", wmrelease::Release, "release IMAGE FOLDER OUTDIR the whole release: pack, zip, stamp, check, SHA256SUMS\n"
+                                    "  release --dos|--host FOLDER OUTDIR   the same with the installed image of that kind"},
 };
 
 void Usage(FILE* out) {
     std::fprintf(out, "usage: wmrelease COMMAND [ARGS]   (wmrelease COMMAND --help for more)\n\ncommands:\n");
     for (const auto& c : kCommands) std::fprintf(out, "  %s\n", c.summary);
-    std::fprintf(out, "\noptions: --help, --version\n");
+    std::fprintf(out, "\noptions: --help, --version\n%s", wmrelease::EntryNameList().c_str());
+    std::fprintf(out, "\nExit status: 0 done, 1 a check that failed, 2 bad usage or unusable input.\n");
 }
 
 // As the commands word theirs: what is wrong, then the usage line.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/format.h"
+#include "wmrelease/files.h"
 
 namespace wmrelease {
 
@@ -19,9 +20,22 @@ using Bytes = std::vector<uint8_t>;
 // nullopt when its header is neither ELF nor MZ.
 std::optional<int32_t> ImageEnd(const Bytes& image);
 
+// The same for bytes read by offset.
+std::optional<int32_t> ImageEnd(const Source& image);
+
 // Where the installer looks for the directory of a program file: behind the
 // image its header describes, or at 46,000 when the header is unknown.
 int32_t ReleaseDirectoryOffset(const Bytes& file);
+
+Source MemorySource(const Bytes& bytes);
+
+// Whether the first n bytes of a file hold the installer image mark
+// (image_mark.h); nullopt when they cannot be read.
+std::optional<bool> HoldsImageMark(const Source& file, int64_t n);
+
+// What kind of installer image a header makes a file: "host" (ELF) or
+// "DOS" (MZ); empty for neither.
+std::string ImageKind(const Source& file);
 
 // Where everything goes in a release built from this image and entries of
 // these sizes (entry order).
@@ -38,6 +52,18 @@ struct ReleaseLayout {
 // does not fit the signed 32-bit TotalSize.
 std::optional<ReleaseLayout> PlanRelease(const Bytes& image, const std::array<uint64_t, wm::kEntryCount>& sizes,
                                          std::string* error);
+std::optional<ReleaseLayout> PlanRelease(int32_t imageEnd, uint64_t imageSize,
+                                         const std::array<uint64_t, wm::kEntryCount>& sizes, std::string* error);
+
+// Writes the release of this layout block by block: the image, filler, the
+// masked directory, the scrambled entries. Reading or writing failures
+// return false with *error; progress, when given, counts the bytes.
+bool WriteRelease(const Source& image, const std::array<Source, wm::kEntryCount>& files, const ReleaseLayout& layout,
+                  const Sink& out, Progress* progress, std::string* error);
+
+// Why a written release would not be read as planned: its header, read with
+// the payload behind it, puts the directory elsewhere. Empty when it is sound.
+std::string FinishedHeaderProblem(const Source& release, const ReleaseLayout& layout);
 
 // Why an image this short cannot carry a release: some entry keys or mask
 // bytes would fall beyond it, in the zero filler, and leave those bytes as
@@ -67,6 +93,16 @@ struct ReleaseDirectory {
 // Reads and unmasks the directory of a release file; nullopt with *error when
 // the file is too short for it.
 std::optional<ReleaseDirectory> ReadDirectory(const Bytes& release, std::string* error);
+std::optional<ReleaseDirectory> ReadDirectory(const Source& release, std::string* error);
+
+// How much of entry e a file of this size holds, as the installer reads it:
+// nothing for a negative size or an offset outside the file, the part up to
+// the end for an entry running past it.
+int64_t EntryBytesPresent(const DirectoryEntry& e, int64_t fileSize);
+
+// Entry e unscrambled into out, block by block.
+bool UnpackEntry(const Source& release, const DirectoryEntry& e, const Sink& out, Progress* progress,
+                 std::string* error);
 
 // The eighteen files as the installer writes them (entry k under
 // wm::EntryNames[k-1]): unscrambled with the installer's key rule, cut short

@@ -24,6 +24,8 @@
 #include "wmrelease/check_record.h"
 #include "wmrelease/cli.h"
 #include "wmrelease/commands.h"
+#include "wmrelease/files.h"
+#include "wmrelease/release_file.h"
 
 namespace wmrelease {
 
@@ -42,7 +44,8 @@ Zip OpenZip(const std::string& path, int flags, std::string* error) {
     if (z == nullptr) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
-        *error = path + ": not a ZIP archive libzip can read: " + zip_error_strerror(&ze);
+        *error = path + ": not a ZIP archive libzip can read (" + zip_error_strerror(&ze) +
+                 "); stamp the release archive WM3000A3.ZIP";
         zip_error_fini(&ze);
     }
     return Zip(z);
@@ -199,7 +202,7 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
     if (!run.recordRead) {
         std::printf("record          no check record: fewer than %d bytes at offset %d\n", wm::kRecordReadSize,
                     wm::WrapSub(check.size, wm::kRecordBack));
-        std::printf("verdict         FAIL: no check record\n");
+        std::printf("verdict         FAIL: no check record: stamp it with `wmrelease stamp %s`\n", path.c_str());
         return;
     }
     const bool record = HoldsRecord(run);
@@ -229,15 +232,46 @@ void PrintCheck(const std::string& path, const InstallerCheck& check) {
         std::printf("sum %d           %04X   check field %d %s %04X   %s\n", k + 1, run.sums[k], k + 1,
                     field(wm::kRecordCheckField[k], wm::kRecordCheckDigits).c_str(), run.checks[k],
                     run.sums[k] == run.checks[k] ? "equal" : "DIFFERENT");
-    std::printf("verdict         %s\n", run.passed ? "PASS" : record ? "FAIL" : "FAIL: no check record");
+    if (run.passed || record)
+        std::printf("verdict         %s\n", run.passed ? "PASS" : "FAIL");
+    else
+        std::printf("verdict         FAIL: no check record: stamp it with `wmrelease stamp %s`\n", path.c_str());
 }
 
 }  // namespace
 
+std::string NoArchive(const std::string& path) {
+    std::string error;
+    const std::optional<InputFile> file = InputFile::Open(path, &error);
+    if (!file) return error;
+    const Source source = file->source();
+    if (file->size() < wm::kRecordBack)
+        return path + (file->size() == 0 ? " is empty" : " has only " + std::to_string(file->size()) + " bytes") +
+               ": no release archive, which ends in a " + std::to_string(wm::kRecordBack) +
+               "-byte check record; make one with wmrelease release";
+    // A program file or an image carries the installer's mark in its image.
+    const std::optional<int32_t> end = ImageEnd(source);
+    if (!end || !HoldsImageMark(source, *end).value_or(false)) return "";
+    std::optional<ReleaseDirectory> dir = ReadDirectory(source, &error);
+    if (dir && dir->totalSize == file->size())
+        return path + " is the release program file; check the archive WM3000A3.ZIP that holds it (wmrelease "
+                      "release makes both)";
+    return path + " is an installer image, not a release archive; make the release with wmrelease release";
+}
+
 std::optional<StampResult> StampArchive(const std::string& path, std::string* error) {
     if (!UsableSize(path, error)) return std::nullopt;
+    if (std::string why = NoArchive(path); !why.empty()) {
+        *error = why;
+        return std::nullopt;
+    }
     Zip original = OpenZip(path, ZIP_RDONLY | ZIP_CHECKCONS, error);
     if (!original) return std::nullopt;
+    if (zip_get_num_entries(original.get(), 0) <= 0) {
+        *error = path + " is an empty ZIP archive: it holds no WM3000A3.EXE; make the release archive with "
+                        "wmrelease release";
+        return std::nullopt;
+    }
     std::string ownComment = RawComment(original.get());
     ownComment.resize(ownComment.size() - OurTailSize(ownComment));
 
@@ -317,8 +351,10 @@ const CommandInfo kStampInfo = {
     "names the stretch before it; a larger archive is summed whole, record\n"
     "included, and a 272-byte seal of letters before the record makes the four\n"
     "sums come out as its check fields.\n\n"
+    "A symbolic link is followed: the archive it points to is stamped and the link\n"
+    "stays as it is.\n\n"
     "Exit status: 0 stamped, 2 bad usage or not stamped (the archive is unchanged).\n",
-    1, false};
+    1};
 
 const CommandInfo kCheckInfo = {
     "check", "ARCHIVE",
@@ -326,8 +362,9 @@ const CommandInfo kCheckInfo = {
     "code, and shows the check record's fields, the summed length, the four sums\n"
     "and the verdict.\n\n"
     "Exit status: 0 the test passes, 1 it fails, 2 bad usage or a file that cannot\n"
-    "be used.\n",
-    1, false};
+    "be used: an empty file or one shorter than the record, the release program\n"
+    "file or an installer image instead of the archive.\n",
+    1};
 
 }  // namespace
 
@@ -341,7 +378,8 @@ int ReportCheck(const CommandInfo& info, const std::string& path) {
     std::string error;
     const auto check = RunInstallerCheck(path, &error);
     if (!check) return Error(info, error);
-    PrintCheck(path, *check);
+    if (const std::string why = NoArchive(path); !why.empty()) return Error(info, why);
+    if (gVerbose || !check->run.passed) PrintCheck(path, *check);
     return check->run.passed ? kOk : kCheckFailed;
 }
 
@@ -349,9 +387,19 @@ int Stamp(int argc, char** argv) {
     Args args;
     if (int code = ParseArgs(kStampInfo, argc, argv, &args); code >= 0) return code;
     std::string error;
-    const auto result = StampArchive(args.files[0], &error);
+    // A link is stamped where it points: the link stays a link, and the
+    // archive it names is the one that gets its record.
+    std::string path = args.files[0];
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::canonical(path, ec);
+        if (ec) return Error(kStampInfo, path + ": a link to nothing (" + ec.message() + ")");
+        path = target.string();
+        std::printf("%s is a link: stamping %s\n", args.files[0].c_str(), path.c_str());
+    }
+    const auto result = StampArchive(path, &error);
     if (!result) return Error(kStampInfo, error);
-    PrintStamped(args.files[0], *result);
+    PrintStamped(path, *result);
     return kOk;
 }
 

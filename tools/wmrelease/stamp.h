@@ -24,6 +24,11 @@ std::optional<StampResult> StampArchive(const std::string& path, std::string* er
 // What stamp prints for a stamped archive.
 void PrintStamped(const std::string& path, const StampResult& result);
 
+// Why the file at path is no release archive to check or stamp (empty, too
+// short for a record, the release program file or an installer image), with
+// what to run instead; empty when it may be one.
+std::string NoArchive(const std::string& path);
+
 struct CommandInfo;
 // What check does: the installer's test on the archive and its report, or
 // the error told as the command info names; returns the exit code.
