@@ -327,7 +327,9 @@ TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
     const bool staysAside = c.failingRename == 1 && c.asideBefore && !c.before;
     EXPECT_EQ(sim.FileBytes("C:\\WM\\WENDMOR.$$A"),
               staysAside ? std::optional<std::string>(c.asideBefore) : std::nullopt);
-    if (c.comspec == kCom) EXPECT_EQ(atBackup, c.after);
+    if (c.comspec == kCom) {
+        EXPECT_EQ(atBackup, c.after);
+    }
     const bool judged = c.failingRename != 2 || !c.before;
     EXPECT_EQ(sim.execs.size(), judged ? 2u : 1u) << "an export that cannot be judged is not run";
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
