@@ -11,7 +11,7 @@ endif
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DWM_SANITIZE=$(WM_SANITIZE)
 
-.PHONY: all build demo dos dos-demo test bench pictures fuzz fuzz-seeds install clean
+.PHONY: all build demo dos dos-demo try test bench pictures fuzz fuzz-seeds install clean
 
 all: build
 
@@ -38,6 +38,14 @@ dos:
 dos-demo: dos
 	@scripts/deps.sh dos-demo
 	scripts/dos-demo.sh $(BUILD)
+
+# The DOS release on a page for a web browser, build/try, served on
+# 127.0.0.1 until Ctrl+C.
+try:
+	@scripts/deps.sh try $(BUILD)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DWM_BUILD_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target try_page
+	scripts/try.sh $(BUILD)/try
 
 test:
 	@scripts/deps.sh test $(BUILD)

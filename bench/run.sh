@@ -112,6 +112,7 @@ install_once() {
   echo "$result"
 }
 # RUNS installations of FOLDER, one result line each; false when one fails.
+# Environment settings given first go to the installer (LD_PRELOAD=...).
 install_runs() {
   local r i
   for ((i = 0; i < runs; i++)); do r=$(install_once "$1") || return 1; echo "$r"; done
@@ -130,6 +131,16 @@ note "installations"
 install_error=""
 if big=$(install_runs BIG) && small=$(install_runs SMALL); then
   t_install=$(field 1 <<<"$big")
+  # The same with every fsync and sync_file_range a no-op: what committing costs.
+  t_small=$(field 1 <<<"$small")
+  if [ -e "$build/bench/libbench_no_commit.so" ] &&
+     unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs BIG) &&
+     small_unsafe=$(LD_PRELOAD=$build/bench/libbench_no_commit.so install_runs SMALL); then
+    t_unsafe=$(field 1 <<<"$unsafe")
+    t_small_unsafe=$(field 1 <<<"$small_unsafe")
+  else
+    t_unsafe=""
+  fi
   rss_big=$(field 2 <<<"$big")
   bytes_install=$(field 4 <<<"$big")
   rss_small=$(field 2 <<<"$small")
@@ -146,13 +157,35 @@ if [ -z "$install_error" ]; then
     "cp -r of the same files: $(mbps "$payload" "$t_cp")" "$(ratio "$t_cp" "$t_install")"
   # The floor the format sets: every byte through one 16 KiB buffer, read
   # and written by two calls; cp copies in the kernel (copy_file_range).
-  t_dd=$(for ((i = 0; i < runs; i++)); do
-           rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
-           "$wmbench" run -- sh -c 'for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k status=none; done' \
-             sh "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
-         done | median)
+  # The median seconds of dd copying the payload file by file, with the dd
+  # options given (conv=fsync: each file synced before the next).
+  dd_copy() {
+    for ((i = 0; i < runs; i++)); do
+      rm -rf "$work/BIG/DD" && mkdir "$work/BIG/DD"
+      "$wmbench" run -- sh -c 'o=$1; shift; for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=16k $o status=none; done' \
+        sh "$1" "$work/BIG/PAY" "$work/BIG/DD" | awk '{ print $1 }'
+    done | median
+  }
+  t_dd=$(dd_copy "")
   row "Extraction" "same installation (MB/s)" "$(mbps "$payload" "$t_install")" \
     "dd bs=16k of the same files: $(mbps "$payload" "$t_dd")" "$(ratio "$t_dd" "$t_install")"
+  if [ -n "$t_unsafe" ]; then
+    share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }'; }
+    row "Extraction" "same installation, each file committed (fsync) before its rename (MB/s)" \
+      "$(mbps "$payload" "$t_install")" "the commits made no-ops: $(mbps "$payload" "$t_unsafe")" \
+      "$(ratio "$t_unsafe" "$t_install"), commits $(share "$t_install" "$t_unsafe") of the time"
+    # The floor durability sets on this disk: the same files written and
+    # each synced before the next, by dd.
+    t_ddsync=$(dd_copy conv=fsync)
+    row "Extraction" "same installation, commits included (MB/s)" "$(mbps "$payload" "$t_install")" \
+      "dd bs=16k conv=fsync of the same files: $(mbps "$payload" "$t_ddsync")" "$(ratio "$t_ddsync" "$t_install")"
+    small_payload=$(payload_bytes SMALL)
+    row "Extraction" "new installation of a $(megabytes "$small_payload") MB payload, commits included" \
+      "$(ms "$t_small")" "the commits made no-ops: $(ms "$t_small_unsafe")" \
+      "$(ratio "$t_small_unsafe" "$t_small"), commits $(share "$t_small" "$t_small_unsafe") of the time"
+  else
+    row "Extraction" "same installation, commits made no-ops" "$(na "no preload library")" "" ""
+  fi
 else
   row "Extraction" "new installation of a $payload_mb MB payload" "$(na "$install_error")" "" ""
 fi

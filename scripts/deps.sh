@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed: installs
 # the missing ones when run as root, otherwise prints the exact command. For
-# the tests it also puts the pinned npm package of the DOSBox-X machine into
-# the build folder (no root needed).
-#   scripts/deps.sh build|test|demo|bench|dos-demo|fuzz [BUILD_DIR]
+# the tests and the browser page it also puts the pinned npm packages into
+# the build folder (no root needed): the emulator of the DOSBox-X machine and
+# of the page, and for the tests the driver of headless Chromium.
+#   scripts/deps.sh build|test|demo|bench|dos-demo|fuzz|try [BUILD_DIR]
 set -euo pipefail
 
 build=(g++ make cmake pkg-config libzip-dev libssl-dev zip unzip binutils)
 # The DOS machines of the tests: DOSBox, and DOSBox-X under Node.js (its
 # floppy images made with mtools).
 dos=(dosbox mtools)
-test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}")
+# The page of make try: served by python3; tested in headless Chromium.
+try=("${build[@]}" python3)
+# The kill-at-every-rename test of the host installer.
+trace=(strace)
+test=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${dos[@]}" python3 chromium "${trace[@]}")
 bench=("${test[@]}" libbenchmark-dev)
 # make fuzz: clang with libFuzzer and the sanitizers' runtimes, and what the
 # targets link (the tests' support library reads terminals with libvterm).
 fuzz=("${build[@]}" clang-14 libclang-rt-14-dev libvterm-dev)
-emulators=emulators@8.4.2
+# puppeteer-core 24 is the last line that runs on Node 20 (25 wants 22).
+npm_pinned=(emulators@8.4.2 puppeteer-core@24.43.1)
 
 target=${1:-build}
 build_dir=${2:-build}
@@ -25,7 +31,8 @@ case "$target" in
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
-  *) echo "usage: $0 build|test|demo|bench|dos-demo|fuzz [BUILD_DIR]" >&2; exit 2 ;;
+  try) wanted=("${try[@]}") ;;
+  *) echo "usage: $0 build|test|demo|bench|dos-demo|fuzz|try [BUILD_DIR]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -36,7 +43,7 @@ for pkg in "${wanted[@]}"; do
 done
 # Node.js may come from elsewhere than Debian; any node and npm will do.
 needs_node=false
-case "$target" in test|bench) needs_node=true ;; esac
+case "$target" in test|bench|try) needs_node=true ;; esac
 if $needs_node && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
@@ -54,9 +61,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-if $needs_node && [ ! -f "$build_dir/npm/node_modules/emulators/package.json" ]; then
-  echo "Installing the npm package $emulators into $build_dir/npm"
+# Each pinned package at its version, or all of them installed afresh.
+npm_missing=false
+for spec in "${npm_pinned[@]}"; do
+  name=${spec%@*}
+  json="$build_dir/npm/node_modules/$name/package.json"
+  if [ ! -f "$json" ] || ! grep -q "\"version\": \"${spec##*@}\"" "$json"; then npm_missing=true; fi
+done
+if $needs_node && $npm_missing; then
+  echo "Installing the npm packages ${npm_pinned[*]} into $build_dir/npm"
   mkdir -p "$build_dir/npm"
-  npm install --prefix "$build_dir/npm" --no-audit --no-fund --loglevel=error "$emulators" >/dev/null
+  npm install --prefix "$build_dir/npm" --save-exact --no-audit --no-fund --loglevel=error "${npm_pinned[@]}" >/dev/null
 fi
 exit 0

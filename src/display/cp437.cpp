@@ -80,6 +80,41 @@ int UnicodeToCp437(uint32_t code) {
     return -1;
 }
 
+Utf8Char DecodeUtf8(const uint8_t* b, size_t len) {
+    Utf8Char c;
+    const uint8_t lead = b[0];
+    size_t n;
+    uint32_t least;
+    if (lead < 0x80) {
+        n = 1, c.code = lead, least = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2, c.code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3, c.code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4, c.code = lead & 0x07, least = 0x10000;
+    } else {
+        c.used = 1;
+        return c;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if (i >= len) {
+            c.kind = Utf8Char::kIncomplete;
+            c.used = len;
+            return c;
+        }
+        if ((b[i] & 0xC0) != 0x80) {
+            c.used = i;
+            return c;
+        }
+        c.code = (c.code << 6) | (b[i] & 0x3F);
+    }
+    c.used = n;
+    const bool valid = c.code >= least && c.code <= 0x10FFFF && !(c.code >= 0xD800 && c.code <= 0xDFFF);
+    c.kind = valid ? Utf8Char::kChar : Utf8Char::kInvalid;
+    return c;
+}
+
 int Cp437ToUtf8(uint8_t ch, char* out) {
     uint32_t u = Cp437ToUnicode(ch);
     if (u < 0x80) {

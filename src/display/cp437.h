@@ -4,6 +4,7 @@
 // pictures, so neither reaches into the other.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace wm {
@@ -17,6 +18,21 @@ int UnicodeToCp437(uint32_t code);
 
 // UTF-8 bytes of the byte's glyph into out (room for 3); returns the count.
 int Cp437ToUtf8(uint8_t ch, char* out);
+
+// The first UTF-8 character of bytes[0, len), len >= 1, for what the
+// terminal types and what host file names hold.
+struct Utf8Char {
+    enum Kind : uint8_t {
+        kChar,        // `code`, in `used` bytes
+        kInvalid,     // the first `used` bytes are no character (a stray or
+                      // broken-off byte, an overlong form, a surrogate)
+        kIncomplete,  // all len bytes begin a character that needs more
+    };
+    Kind kind = kInvalid;
+    uint32_t code = 0;
+    size_t used = 0;
+};
+Utf8Char DecodeUtf8(const uint8_t* bytes, size_t len);
 
 // For terminals without UTF-8: the character of the DEC special graphics
 // set (line drawing) with the byte's glyph, or 0 when that set lacks it.

@@ -31,11 +31,17 @@ void SelectDrive(uint8_t drive) { ThePc().DosSelectDrive(drive); }
 
 uint8_t CurrentDrive() { return ThePc().DosCurrentDrive(); }
 
+bool SpaceOfCurrentDrive(DiskFree& space) { return ThePc().DosFreeSpace(0, space); }
+
 int64_t FreeBytesOfCurrentDrive() {
-    DiskFree free{};
-    if (!ThePc().DosFreeSpace(0, free)) return 0;
+    DiskFree free;
+    if (!SpaceOfCurrentDrive(free)) return 0;
     return int64_t(free.freeClusters) * free.sectorsPerCluster * free.bytesPerSector;
 }
+
+bool DriveRemovable(uint8_t drive) { return ThePc().DosDriveRemovable(uint8_t(drive + 1)) == 0; }
+
+bool CdRomDrive(uint8_t drive) { return ThePc().CdRomDrive(drive); }
 
 void MakeDir(const Text& path) { ThePc().DosMakeDir(Asciiz(path).z); }
 
@@ -62,6 +68,10 @@ uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) {
     return CountDone(ThePc().DosRead(handle, count, buffer), count);
 }
 
+bool AllocateFarBlock(uint16_t& largest) { return ThePc().DosAllocFarBlock(largest) == 0; }
+
+void FreeFarBlock() { ThePc().DosFreeFarBlock(); }
+
 uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count) {
     if (handle < 0) return 0;
     return CountDone(ThePc().DosReadFar(handle, offset, count), count);
@@ -75,6 +85,12 @@ uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer, bool* d
 
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date) {
     if (handle >= 0) ThePc().DosSetFileTime(handle, time, date);
+}
+
+bool HandleCommit(int16_t handle) {
+    if (handle < 0) return false;
+    const int16_t result = ThePc().DosCommit(handle);
+    return result == 0 || result == -kErrInvalidFunction;
 }
 
 bool DeleteFile(const Text& path) { return ThePc().DosDelete(Asciiz(path).z) == 0; }

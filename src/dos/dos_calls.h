@@ -16,11 +16,16 @@ uint8_t ReadKeyByte();  // 07h: one key, no echo; 0 and then the scan code for a
 // ---- Drives and directories --------------------------------------------------------
 void SelectDrive(uint8_t drive);  // 0Eh (0 = A:); an absent drive changes nothing
 uint8_t CurrentDrive();           // 19h (0 = A:)
-// 36h for the current drive: free bytes as the three fields multiply, 0 when
-// DOS refuses.
+// 36h for the current drive: false when DOS refuses (the fields then mean nothing).
+bool SpaceOfCurrentDrive(DiskFree& space);
+// Its free bytes as the three fields multiply, 0 when DOS refuses.
 int64_t FreeBytesOfCurrentDrive();
 void MakeDir(const Text& path);    // 39h, a failure is ignored
 bool ChangeDir(const Text& path);  // 3Bh: true when done
+// 4408h and MSCDEX's 150Bh for a drive (0 = A:): removable media, a CD-ROM.
+// A drive that cannot tell (a redirected one) is not removable.
+bool DriveRemovable(uint8_t drive);
+bool CdRomDrive(uint8_t drive);
 // 47h for the current drive, without drive and leading "\" ("" for the root
 // and when DOS refuses), its first 255 characters.
 Text CurrentDir();
@@ -40,9 +45,17 @@ uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer);
 // diskFull, when given, tells whether DOS wrote fewer bytes without an error,
 // its way of saying the disk is full.
 uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer, bool* diskFull = nullptr);
+// 48h for the PC's far block: true when it is the program's; otherwise the
+// largest block DOS could give, in paragraphs, is in largest. 49h gives it
+// back (a failure changes nothing the program can mend).
+bool AllocateFarBlock(uint16_t& largest);
+void FreeFarBlock();
 // 3Fh into the PC's far block from offset, counted as HandleRead.
 uint16_t HandleReadFar(int16_t handle, uint16_t offset, uint16_t count);
 void HandleSetTime(int16_t handle, uint16_t time, uint16_t date);  // 57h/01h, failure ignored
+// 68h: true once the file is on the disk, and on a DOS without the
+// function, where nothing more can be done; false when the disk refused.
+bool HandleCommit(int16_t handle);
 bool DeleteFile(const Text& path);                        // 41h: true when done
 void SetAttributes(const Text& path, uint8_t attr);       // 43h/01h, failure ignored
 bool RenameFile(const Text& from, const Text& to);        // 56h: true when done

@@ -50,7 +50,6 @@ constexpr uint16_t kPspCommandTail = 0x80;
 constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint16_t kPspFcb1 = 0x5C;
 constexpr uint16_t kPspFcb2 = 0x6C;
-constexpr uint16_t kFarBlockParagraphs = (kFarBlockSize + 15) / 16;
 
 // Copies the ASCIIZ text at segment:offset into out (cut to fit); returns
 // the offset after its zero byte.
@@ -110,16 +109,16 @@ void DosPc::Start() {
         if (FarPeek16(env, at) >= 1) CopyFar(env, uint16_t(at + 2), programPath_, sizeof programPath_);
     }
 
-    Regs r = Call(0x4800);
-    r.bx = kFarBlockParagraphs;
-    Int21(r);
-    farSegment_ = r.Carry() ? 0 : r.ax;
+    // Ctrl+C, Ctrl+Break and a disk error must not end the run half-way,
+    // nor DOS write "^C" over the screen: with BREAK OFF only character I/O
+    // looks for a break, the program's own INT 23h goes on, its INT 24h
+    // fails the call. DOS puts both vectors back from the PSP at 4Ch.
+    breakState_ = uint8_t(DxOf(DosCall21(0x3300)));
+    SetBreak(0);
 
-    r = Call(0x4400);  // device information of standard input
-    r.bx = 0;
-    Int21(r);
+    const uint64_t input = DosCall21(0x4400, 0);  // device information of standard input
     constexpr uint16_t kIsDevice = 0x80, kIsConsoleInput = 0x01;
-    scripted_ = r.Carry() || (r.dx & kIsDevice) == 0 || (r.dx & kIsConsoleInput) == 0;
+    scripted_ = CarryOf(input) || (DxOf(input) & kIsDevice) == 0 || (DxOf(input) & kIsConsoleInput) == 0;
 }
 
 // ---- Keys -------------------------------------------------------------------------
@@ -141,11 +140,7 @@ uint8_t ScriptByte(DosPc& pc) {
 }  // namespace
 
 uint8_t DosPc::DosReadKey() {
-    if (!scripted_) {
-        Regs r = Call(0x0700);
-        Int21(r);
-        return uint8_t(r.ax);
-    }
+    if (!scripted_) return uint8_t(DosCall21(0x0700));
     if (scriptKey_ >= 0) {
         const uint8_t key = uint8_t(scriptKey_);
         scriptKey_ = -1;
@@ -160,12 +155,12 @@ uint8_t DosPc::DosReadKey() {
 bool DosPc::BiosKeyWaiting() {
     if (!scripted_) {
         Regs r = Call(0x0100);
-        Int16(r);
+        BiosInt16(&r);
         return !r.Zero();
     }
     if (scriptKey_ >= 0) return true;
-    const bool again = emptyTestMark_ == services_;
-    emptyTestMark_ = services_;
+    const bool again = emptyTestMark_ == DosServices;
+    emptyTestMark_ = DosServices;
     if (!again) return false;
     scriptKey_ = ScriptByte(*this);
     return true;
@@ -173,136 +168,62 @@ bool DosPc::BiosKeyWaiting() {
 
 // ---- DOS services ------------------------------------------------------------------
 
-void DosPc::Int21(Regs& r) {
-    ++services_;
-    DosInt21(&r);
-}
-void DosPc::Int10(Regs& r) {
-    ++services_;
-    BiosInt10(&r);
-}
-void DosPc::Int11(Regs& r) {
-    ++services_;
-    BiosInt11(&r);
-}
-void DosPc::Int16(Regs& r) {
-    ++services_;
-    BiosInt16(&r);
-}
+uint8_t DosPc::DosSelectDrive(uint8_t drive) { return uint8_t(DosCall21(0x0E00, 0, 0, drive)); }
 
-uint8_t DosPc::DosSelectDrive(uint8_t drive) {
-    Regs r = Call(0x0E00);
-    r.dx = drive;
-    Int21(r);
-    return uint8_t(r.ax);
-}
-
-uint8_t DosPc::DosCurrentDrive() {
-    Regs r = Call(0x1900);
-    Int21(r);
-    return uint8_t(r.ax);
-}
+uint8_t DosPc::DosCurrentDrive() { return uint8_t(DosCall21(0x1900)); }
 
 bool DosPc::DosFreeSpace(uint8_t drive, DiskFree& out) {
     Regs r = Call(0x3600);
     r.dx = drive;
-    Int21(r);
+    DosInt21(&r);
     out = DiskFree{r.ax, r.bx, r.cx, r.dx};
     return r.ax != 0xFFFF;
 }
 
-int16_t DosPc::DosMakeDir(const char* path) {
-    Regs r = Call(0x3900);
-    r.dx = Near(path);
-    Int21(r);
-    return Outcome(r);
-}
+int16_t DosPc::DosMakeDir(const char* path) { return StatusOf(DosCall21(0x3900, 0, 0, Near(path))); }
 
-int16_t DosPc::DosChangeDir(const char* path) {
-    Regs r = Call(0x3B00);
-    r.dx = Near(path);
-    Int21(r);
-    return Outcome(r);
-}
+int16_t DosPc::DosChangeDir(const char* path) { return StatusOf(DosCall21(0x3B00, 0, 0, Near(path))); }
 
 int16_t DosPc::DosCreate(const char* path, uint8_t attr) {
-    Regs r = Call(0x3C00);
-    r.cx = attr;
-    r.dx = Near(path);
-    Int21(r);
-    return r.Carry() ? Outcome(r) : int16_t(r.ax);
+    return int16_t(ValueOf(DosCall21(0x3C00, 0, attr, Near(path))));
 }
 
 int16_t DosPc::DosOpen(const char* path, uint8_t mode) {
-    Regs r = Call(uint16_t(0x3D00 | mode));
-    r.dx = Near(path);
-    Int21(r);
-    return r.Carry() ? Outcome(r) : int16_t(r.ax);
+    return int16_t(ValueOf(DosCall21(uint16_t(0x3D00 | mode), 0, 0, Near(path))));
 }
 
-int16_t DosPc::DosClose(int16_t handle) {
-    Regs r = Call(0x3E00);
-    r.bx = uint16_t(handle);
-    Int21(r);
-    return Outcome(r);
-}
+int16_t DosPc::DosClose(int16_t handle) { return StatusOf(DosCall21(0x3E00, uint16_t(handle))); }
 
 int32_t DosPc::DosRead(int16_t handle, uint16_t count, void* buf) {
-    Regs r = Call(0x3F00);
-    r.bx = uint16_t(handle);
-    r.cx = count;
-    r.dx = Near(buf);
-    Int21(r);
-    return r.Carry() ? int32_t(Outcome(r)) : int32_t(r.ax);
+    return ValueOf(DosCall21(0x3F00, uint16_t(handle), count, Near(buf)));
 }
 
 int32_t DosPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
-    Regs r = Call(0x4000);
-    r.bx = uint16_t(handle);
-    r.cx = count;
-    r.dx = Near(buf);
-    Int21(r);
-    return r.Carry() ? int32_t(Outcome(r)) : int32_t(r.ax);
+    return ValueOf(DosCall21(0x4000, uint16_t(handle), count, Near(buf)));
 }
 
-int16_t DosPc::DosDelete(const char* path) {
-    Regs r = Call(0x4100);
-    r.dx = Near(path);
-    Int21(r);
-    return Outcome(r);
-}
+int16_t DosPc::DosDelete(const char* path) { return StatusOf(DosCall21(0x4100, 0, 0, Near(path))); }
 
 int32_t DosPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
-    Regs r = Call(uint16_t(0x4200 | method));
-    r.bx = uint16_t(handle);
-    r.cx = uint16_t(uint32_t(offset) >> 16);
-    r.dx = uint16_t(offset);
-    Int21(r);
-    if (r.Carry()) return Outcome(r);
-    return int32_t((uint32_t(r.dx) << 16) | r.ax);
+    const uint64_t reply = DosCall21(uint16_t(0x4200 | method), uint16_t(handle), uint16_t(uint32_t(offset) >> 16), uint16_t(offset));
+    return CarryOf(reply) ? int32_t(StatusOf(reply)) : int32_t(uint32_t(reply));
 }
 
 int16_t DosPc::DosGetAttr(const char* path) {
     Regs r = Call(0x4300);
     r.dx = Near(path);
-    Int21(r);
+    DosInt21(&r);
     return r.Carry() ? Outcome(r) : int16_t(r.cx);
 }
 
-int16_t DosPc::DosSetAttr(const char* path, uint8_t attr) {
-    Regs r = Call(0x4301);
-    r.cx = attr;
-    r.dx = Near(path);
-    Int21(r);
-    return Outcome(r);
-}
+int16_t DosPc::DosSetAttr(const char* path, uint8_t attr) { return StatusOf(DosCall21(0x4301, 0, attr, Near(path))); }
 
 int16_t DosPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
     out[0] = 0;
     Regs r = Call(0x4700);
     r.dx = drive;
     r.si = Near(out);
-    Int21(r);
+    DosInt21(&r);
     return Outcome(r);
 }
 
@@ -321,19 +242,11 @@ int16_t DosPc::DosExec(const char* program, const char* tail) {
     return (result & 0x10000) != 0 ? int16_t(-int16_t(result & 0xFFFF)) : int16_t(0);
 }
 
-void DosPc::UseOwnDta() {
-    Regs r = Call(0x1A00);
-    r.dx = Near(dta_);
-    Int21(r);
-}
+void DosPc::UseOwnDta() { DosCall21(0x1A00, 0, 0, Near(dta_)); }
 
 int16_t DosPc::DosFindFirst(const char* pattern, uint8_t attr, FindData& found) {
     UseOwnDta();
-    Regs r = Call(0x4E00);
-    r.cx = attr;
-    r.dx = Near(pattern);
-    Int21(r);
-    if (r.Carry()) return Outcome(r);
+    if (int16_t e = StatusOf(DosCall21(0x4E00, 0, attr, Near(pattern)))) return e;
     FoundFromDta(dta_, found);
     return 0;
 }
@@ -342,9 +255,7 @@ int16_t DosPc::DosFindNext(FindData& found) {
     // The search goes on from the state DOS left in the reserved bytes.
     CopyBytes(dta_, found.reserved, sizeof found.reserved);
     UseOwnDta();
-    Regs r = Call(0x4F00);
-    Int21(r);
-    if (r.Carry()) return Outcome(r);
+    if (int16_t e = StatusOf(DosCall21(0x4F00))) return e;
     FoundFromDta(dta_, found);
     return 0;
 }
@@ -353,22 +264,29 @@ int16_t DosPc::DosRename(const char* from, const char* to) {
     Regs r = Call(0x5600);
     r.dx = Near(from);
     r.di = Near(to);
-    Int21(r);
+    DosInt21(&r);
     return Outcome(r);
 }
 
 int16_t DosPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
-    Regs r = Call(0x5701);
-    r.bx = uint16_t(handle);
-    r.cx = time;
-    r.dx = date;
-    Int21(r);
-    return Outcome(r);
+    return StatusOf(DosCall21(0x5701, uint16_t(handle), time, date));
 }
 
+// DOS before 3.3 knows no 68h and returns without the carry flag: 0.
+int16_t DosPc::DosCommit(int16_t handle) { return StatusOf(DosCall21(0x6800, uint16_t(handle))); }
+
+void DosPc::SetBreak(uint8_t state) { DosCall21(0x3301, 0, 0, state); }
+
+
+int16_t DosPc::DosDriveRemovable(uint8_t drive) { return int16_t(ValueOf(DosCall21(0x4408, drive))); }
+
+
+// Every end of the program comes here: the caller's INT 1Bh and BREAK state
+// back, then 4Ch, which also restores INT 22h to 24h.
 void DosPc::DosExit(uint8_t code) {
-    Regs r = Call(uint16_t(0x4C00 | code));
-    Int21(r);
+    DosRestoreBreakVector();
+    SetBreak(breakState_);
+    DosCall21(uint16_t(0x4C00 | code));
     for (;;) {
     }
 }
@@ -378,18 +296,18 @@ void DosPc::DosExit(uint8_t code) {
 // The start-up data was copied by Start; a look at it counts as a service
 // all the same, as the PSP and environment are DOS's.
 const uint8_t* DosPc::CommandTail(uint8_t& length) {
-    ++services_;
+    ++DosServices;
     length = tailLength_;
     return tail_;
 }
 
 const char* DosPc::ProgramPath() {
-    ++services_;
+    ++DosServices;
     return programPath_[0] != 0 ? programPath_ : nullptr;
 }
 
 const char* DosPc::GetEnv(const char* name) {
-    ++services_;
+    ++DosServices;
     const uint16_t env = FarPeek16(DosPspSegment, kPspEnvironment);
     if (env == 0) return nullptr;
     for (uint16_t at = 0; FarPeek8(env, at) != 0;) {
@@ -409,45 +327,32 @@ const char* DosPc::GetEnv(const char* name) {
 
 uint16_t DosPc::BiosEquipment() {
     Regs r = Call(0);
-    Int11(r);
+    BiosInt11(&r);
     return r.ax;
 }
 
-uint8_t DosPc::BiosVideoMode() {
-    Regs r = Call(0x0F00);
-    Int10(r);
-    return uint8_t(r.ax);
+uint8_t DosPc::BiosVideoMode() { return uint8_t(BiosCall10(0x0F00)); }
+
+void DosPc::BiosSetVideoMode(uint8_t mode) { BiosCall10(mode); }
+
+bool DosPc::CdRomDrive(uint8_t drive) {
+    const uint64_t reply = MultiplexCall2F(0x150B, 0, drive);
+    return BxOf(reply) == 0xADAD && AxOf(reply) != 0;
 }
 
-void DosPc::BiosSetCursorShape(uint16_t shape) {
-    Regs r = Call(0x0100);
-    r.cx = shape;
-    Int10(r);
-}
+void DosPc::BiosSetCursorShape(uint16_t shape) { BiosCall10(0x0100, 0, shape); }
 
-void DosPc::BiosSetCursorPos(uint8_t row, uint8_t col) {
-    Regs r = Call(0x0200);
-    r.dx = uint16_t((row << 8) | col);
-    Int10(r);
-}
+void DosPc::BiosSetCursorPos(uint8_t row, uint8_t col) { BiosCall10(0x0200, 0, 0, uint16_t((row << 8) | col)); }
 
 void DosPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
-    Regs r = Call(0x0300);
-    Int10(r);
-    row = uint8_t(r.dx >> 8);
-    col = uint8_t(r.dx);
+    const uint16_t dx = DxOf(BiosCall10(0x0300));
+    row = uint8_t(dx >> 8);
+    col = uint8_t(dx);
 }
 
-void DosPc::BiosTeletype(uint8_t ch) {
-    Regs r = Call(uint16_t(0x0E00 | ch));
-    Int10(r);
-}
+void DosPc::BiosTeletype(uint8_t ch) { BiosCall10(uint16_t(0x0E00 | ch)); }
 
-void DosPc::BiosSetBorder(uint8_t colour) {
-    Regs r = Call(0x0B00);
-    r.bx = colour;
-    Int10(r);
-}
+void DosPc::BiosSetBorder(uint8_t colour) { BiosCall10(0x0B00, colour); }
 
 // ---- Far memory and the far block ------------------------------------------------
 
@@ -455,6 +360,25 @@ uint8_t DosPc::PeekByte(uint16_t segment, uint16_t offset) { return FarPeek8(seg
 void DosPc::PokeByte(uint16_t segment, uint16_t offset, uint8_t value) { FarPoke8(segment, offset, value); }
 uint16_t DosPc::PeekWord(uint16_t segment, uint16_t offset) { return FarPeek16(segment, offset); }
 void DosPc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) { FarPoke16(segment, offset, value); }
+
+int16_t DosPc::DosAllocFarBlock(uint16_t& largest) {
+    if (farSegment_ != 0) return 0;
+    const uint64_t reply = DosCall21(0x4800, kFarBlockParagraphs);
+    largest = BxOf(reply);
+    if (CarryOf(reply)) return StatusOf(reply);
+    farSegment_ = AxOf(reply);
+    return 0;
+}
+
+int16_t DosPc::DosFreeFarBlock() {
+    if (farSegment_ == 0) return 0;
+    Regs r = Call(0x4900);
+    r.es = farSegment_;
+    DosInt21(&r);
+    if (r.Carry()) return Outcome(r);
+    farSegment_ = 0;
+    return 0;
+}
 
 int32_t DosPc::DosReadFar(int16_t handle, uint16_t offset, uint16_t count) {
     if (farSegment_ == 0) return -kErrInsufficientMemory;
@@ -464,7 +388,7 @@ int32_t DosPc::DosReadFar(int16_t handle, uint16_t offset, uint16_t count) {
     r.cx = count;
     r.dx = offset;
     r.ds = farSegment_;
-    Int21(r);
+    DosInt21(&r);
     return r.Carry() ? int32_t(Outcome(r)) : int32_t(r.ax);
 }
 

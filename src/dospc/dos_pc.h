@@ -12,6 +12,13 @@
 // (3Fh), a key counts as waiting only on the second empty test in a row with
 // no other service asked for in between, and the end of the input ends the
 // program with "Input ended; installation stopped." and exit code 200.
+//
+// Breaks and disk errors: BREAK is OFF while the program runs (the user's
+// state comes back at every exit, all of which are 4Ch); Ctrl+C and
+// Ctrl+Break go to the program's INT 23h, which goes on; a critical error
+// to its INT 24h, which answers Fail where DOS allows it (3.1 and later
+// say so in AH), else Ignore (DOS 2 and 3.0 know no Fail), so the call
+// returns an error the core already handles and DOS writes nothing.
 #pragma once
 
 #include "dospc/dos_regs.h"
@@ -23,8 +30,9 @@ class DosPc final : public Pc {
 public:
     constexpr DosPc() = default;
 
-    // Reads the PSP and the environment, allocates the far block, learns
-    // where keys come from. Called once before the core starts.
+    // Reads the PSP and the environment, sets BREAK OFF and the program's
+    // own Ctrl+C and critical-error handlers, learns where keys come from.
+    // Called once before the core starts.
     void Start();
 
     uint8_t DosReadKey() override;
@@ -48,6 +56,8 @@ public:
     int16_t DosFindNext(FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
+    int16_t DosDriveRemovable(uint8_t drive) override;
     [[noreturn]] void DosExit(uint8_t code) override;
 
     const uint8_t* CommandTail(uint8_t& length) override;
@@ -56,11 +66,13 @@ public:
 
     uint16_t BiosEquipment() override;
     uint8_t BiosVideoMode() override;
+    void BiosSetVideoMode(uint8_t mode) override;
     void BiosSetCursorShape(uint16_t shape) override;
     void BiosSetCursorPos(uint8_t row, uint8_t col) override;
     void BiosGetCursorPos(uint8_t& row, uint8_t& col) override;
     void BiosTeletype(uint8_t ch) override;
     void BiosSetBorder(uint8_t colour) override;
+    bool CdRomDrive(uint8_t drive) override;
     bool BiosKeyWaiting() override;
 
     uint8_t PeekByte(uint16_t segment, uint16_t offset) override;
@@ -68,25 +80,24 @@ public:
     uint16_t PeekWord(uint16_t segment, uint16_t offset) override;
     void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) override;
 
+    int16_t DosAllocFarBlock(uint16_t& largest) override;
+    int16_t DosFreeFarBlock() override;
     int32_t DosReadFar(int16_t handle, uint16_t offset, uint16_t count) override;
     uint8_t FarByte(uint16_t offset) override;
     void SetFarByte(uint16_t offset, uint8_t value) override;
 
 private:
-    // One software interrupt each; every service asked for is counted.
-    void Int21(Regs& r);
-    void Int10(Regs& r);
-    void Int11(Regs& r);
-    void Int16(Regs& r);
+
     // 1Ah: the disk transfer area is dta_, which a child program may have
     // moved, so every search sets it again.
     void UseOwnDta();
+    void SetBreak(uint8_t state);  // 3301h
 
     bool scripted_ = false;   // keys from standard input, not the BIOS
-    uint32_t services_ = 0;   // services asked for so far
-    uint32_t emptyTestMark_ = ~0u;  // services_ at the last key test that found nothing
+    uint32_t emptyTestMark_ = ~0u;  // DosServices at the last key test that found nothing
     int16_t scriptKey_ = -1;  // a key read ahead by the waiting test
-    uint16_t farSegment_ = 0;  // 0: DOS had no memory for the block
+    uint16_t farSegment_ = 0;  // 0: the block is not the program's
+    uint8_t breakState_ = 0;   // the user's BREAK, put back at exit
     uint8_t tailLength_ = 0;
     uint8_t tail_[128] = {};
     char programPath_[256] = {};

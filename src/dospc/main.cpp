@@ -8,6 +8,7 @@ constinit wm::dos::DosPc gPc;
 
 extern "C" {
 uint16_t DosPspSegment = 0;
+uint32_t DosServices = 0;
 }
 
 extern "C" [[noreturn]] void DosMain() {

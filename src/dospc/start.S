@@ -22,6 +22,27 @@ _start:
         cld
         rep stosb
         movw    %bx, DosPspSegment
+        // The program's own INT 1Bh, 23h and 24h for the whole run. DOS puts
+        // the caller's 23h and 24h back from the PSP at 4Ch; 1Bh, the BIOS's
+        // Ctrl+Break, is kept to be put back by DosRestoreBreakVector.
+        movw    $0x351B, %ax
+        int     $0x21
+        movw    %bx, savedInt1B
+        movw    %es, savedInt1B + 2
+        pushw   %ds
+        popw    %es
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
+        movw    $0x251B, %ax
+        movw    $DosBreakHandler, %dx
+        int     $0x21
+        movw    $0x2523, %ax
+        int     $0x21
+        movw    $0x2524, %ax
+        movw    $DosCriticalErrorHandler, %dx
+        int     $0x21
+        popw    %ds
         calll   DosMain                 // ends the program itself
 0:      hlt
         jmp     0b
@@ -52,6 +73,7 @@ _start:
 .macro INT_STUB name, number
         .globl \name
 \name:
+        incl    DosServices
         SAVE_REGS
         movl    24(%esp), %ebp          // DosRegs*, addressed through SS
         movw    0(%ebp), %ax
@@ -78,8 +100,61 @@ _start:
 
         INT_STUB DosInt21, 0x21
         INT_STUB BiosInt10, 0x10
+
+// uint64_t NAME(ax, bx, cx, dx): the interrupt with those four registers
+// and DS = ES = the data segment, as C++ code always has them. Returns DX:AX
+// in bits 0-31, the flags in bits 32-47 and BX in bits 48-63.
+.macro CALL_STUB name, number
+        .globl \name
+\name:
+        incl    DosServices
+        SAVE_REGS
+        movl    24(%esp), %eax
+        movl    28(%esp), %ebx
+        movl    32(%esp), %ecx
+        movl    36(%esp), %edx
+        int     $\number
+        pushw   %bx
+        pushfw
+        popl    %ecx
+        shll    $16, %edx
+        movw    %ax, %dx
+        movl    %edx, %eax
+        movl    %ecx, %edx
+        RESTORE_REGS_AND_RETURN
+.endm
+
+        CALL_STUB DosCall21, 0x21
+        CALL_STUB BiosCall10, 0x10
+        CALL_STUB MultiplexCall2F, 0x2F
         INT_STUB BiosInt11, 0x11
         INT_STUB BiosInt16, 0x16
+
+// INT 1Bh and 23h: Ctrl+Break, Ctrl+C. At 1Bh DOS's own handler would note
+// a break for its next check (which writes "^C"), so the BIOS's 0000h key
+// is all that stays; at 23h IRET tells DOS to go on with the call.
+DosBreakHandler:
+        iretw
+
+// INT 24h: a critical error. Fail (3) where AH bit 3 allows it, else Ignore
+// (0): DOS 2 and 3.0 set no such bit and know no Fail; DOS 3.1 and later
+// turn an Ignore they do not allow into Fail. Only AL may change.
+DosCriticalErrorHandler:
+        movb    $0, %al
+        testb   $0x08, %ah
+        jz      5f
+        movb    $3, %al
+5:      iretw
+
+// void DosRestoreBreakVector(): the caller's INT 1Bh back, before 4Ch.
+        .globl DosRestoreBreakVector
+DosRestoreBreakVector:
+        pushw   %ds
+        movw    $0x251B, %ax
+        ldsw    savedInt1B, %dx
+        int     $0x21
+        popw    %ds
+        retl
 
 // int DosExecCall(const char* path, void* paramBlock): 4B00h. DOS before
 // 3.0 keeps only CS:IP across the call, so SS:SP live in the code segment.
@@ -103,6 +178,9 @@ DosExecCall:
 1:      RESTORE_REGS_AND_RETURN
 savedSs: .word 0
 savedSp: .word 0
+
+        .data
+savedInt1B: .word 0, 0
 
 // The memory routines GCC may call, near pointers in DS = ES. memcpy is
 // memmove: a copy that minds overlap serves both.

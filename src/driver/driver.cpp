@@ -2,6 +2,7 @@
 // then the screens and the extraction in their order.
 #include "driver/driver.h"
 
+#include "dos/dos_calls.h"
 #include "payload/extract.h"
 #include "payload/program_file.h"
 #include "screen/console.h"
@@ -31,6 +32,16 @@ bool HasParameter() {
     return false;
 }
 
+// A release started from a CD-ROM, a floppy or another medium that takes
+// no installation: the start-up space check would measure a drive the
+// installation does not use (F10 checks the installation drive). 4408h
+// cannot tell for a CD-ROM, a redirected drive; MSCDEX can. A network
+// drive may take the installation, so it is checked.
+bool StartedFromMedium() {
+    const uint8_t drive = CurrentDrive();
+    return CdRomDrive(drive) || DriveRemovable(drive);
+}
+
 }  // namespace
 
 void ResetInstallerState() {
@@ -41,6 +52,7 @@ void ResetInstallerState() {
 void RunStartupChecks() {
     InstallDir = Text();
     SourceDir = CurrentDirectory();
+    PutLeftoversRight();  // a stopped run's WENDMOR.$$@ may hold the settings
     LoadSettings();
     if (HasParameter()) FatalLine("No parameters are applicable");
     DetectDisplay();
@@ -48,7 +60,7 @@ void RunStartupChecks() {
     CountFreedSpace();
     ProgramSize = SearchProgramSize();
     ValidateRelease(ProgramSize);
-    CheckDiskSpace(false);
+    if (!StartedFromMedium()) CheckDiskSpace(false);
     RefreshProgramSize();
     TotalBytes = ProgramSize;
     RemainingBytes = WrapSub(ProgramSize, EntryOffset(1));
@@ -60,6 +72,7 @@ void RunInstaller() {
     TitleScreen();
     TermsScreen();
     InstallState = InstallDirScreen();
+    CheckReleaseNames(InstallState > '0');
     ProgressScreen();
     if (InstallState > '0') ClearOldRelease();
     ConsoleLineEnd();  // the notes of the finishing steps start on row 1

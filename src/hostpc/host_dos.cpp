@@ -35,6 +35,7 @@ struct OpenFile {
     int fd;
     bool stamp;  // 57h set a date and time, recorded at close
     uint16_t date, time;
+    off_t unsent;  // where the bytes not yet handed to the disk begin
 };
 OpenFile gFiles[kHandleCount];
 
@@ -56,7 +57,7 @@ int16_t FreeHandle() {
 }
 
 int16_t Adopt(int16_t handle, int fd) {
-    gFiles[handle] = OpenFile{true, fd, false, 0, 0};
+    gFiles[handle] = OpenFile{true, fd, false, 0, 0, 0};
     return handle;
 }
 
@@ -145,6 +146,30 @@ int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t
     return fd;
 }
 
+// A rename is durable only once its folder is: after a power cut the new
+// name might otherwise be missing although the file's data is on the disk.
+// The folder is synced once after its renames (at exit, or before renames
+// elsewhere), not after each: every commit of a file carries the renames
+// before it to the disk on a journaling file system anyway, and a rename
+// lost all the same leaves names the next run puts right. A folder that
+// cannot be synced (a file system without it) is no error.
+char gRenamedIn[kHostPathMax];  // "" when nothing waits
+
+void SyncFolder(const char* folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Before a rename in r's folder.
+void RenamedIn(HostPc& pc, const Resolved& r) {
+    const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
+    if (gRenamedIn[0] != 0 && (strncmp(gRenamedIn, r.host, n) != 0 || gRenamedIn[n] != 0)) pc.SyncRenames();
+    memcpy(gRenamedIn, r.host, n);
+    gRenamedIn[n] = 0;
+}
+
 // A drive by its DOS number (0 = default, 1 = A:), or -1.
 int NumberedDrive(uint8_t drive) {
     return wm::NumberedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
@@ -154,6 +179,7 @@ int NumberedDrive(uint8_t drive) {
 
 void HostPc::StartDos(int argc, char** argv) {
     CloseAllFiles();
+    gRenamedIn[0] = 0;
     ResetSearches();
     ForgetBackupNote();
     StartDrives();
@@ -194,8 +220,31 @@ bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     if (!DriveCwdHost(uint8_t(d), folder) || statvfs(folder, &v) != 0) {
         if (statvfs(gDrives.drive[d].root, &v) != 0) return false;
     }
-    out = DiskFreeOf(uint64_t(v.f_bavail) * v.f_frsize, uint64_t(v.f_blocks) * v.f_frsize);
+    const uint64_t block = v.f_frsize != 0 ? v.f_frsize : v.f_bsize;
+    out = DiskFreeOf(uint64_t(v.f_bavail) * block, uint64_t(v.f_blocks) * block, block);
     return true;
+}
+
+namespace {
+
+// A read-only mount is what a CD-ROM is to DOS: a drive reached through a
+// redirector (MSCDEX) that takes no change.
+bool OnReadOnlyMount(int d) {
+    struct statvfs v;
+    return d >= 0 && statvfs(gDrives.drive[d].root, &v) == 0 && (v.f_flag & ST_RDONLY) != 0;
+}
+
+}  // namespace
+
+// Host folders are fixed disks; a read-only mount answers as a CD-ROM does.
+int16_t HostPc::DosDriveRemovable(uint8_t drive) {
+    const int d = NumberedDrive(drive);
+    if (d < 0) return -kErrInvalidDrive;
+    return OnReadOnlyMount(d) ? int16_t(-kErrInvalidFunction) : int16_t(1);
+}
+
+bool HostPc::CdRomDrive(uint8_t drive) {
+    return drive < kDriveCount && gDrives.drive[drive].present && OnReadOnlyMount(drive);
 }
 
 int16_t HostPc::DosMakeDir(const char* path) {
@@ -265,8 +314,11 @@ int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
 int16_t HostPc::DosDelete(const char* path) {
     Resolved r;
     if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    if (!r.exists) return -kErrFileNotFound;
-    if (!S_ISREG(r.st.st_mode) || ReadOnly(r.st)) return -kErrAccessDenied;
+    // A link goes as the entry it is, dangling or not (a set-aside one
+    // included); the file it points to is never touched.
+    const bool link = IsLink(r);
+    if (!r.exists && !link) return -kErrFileNotFound;
+    if (!link && (!S_ISREG(r.st.st_mode) || ReadOnly(r.st))) return -kErrAccessDenied;
     if (unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
@@ -297,21 +349,27 @@ int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
     return 0;
 }
 
+// A symbolic link is renamed as the entry it is, dangling or not, so that
+// a link in the way can be set aside without reading or writing through it.
 int16_t HostPc::DosRename(const char* from, const char* to) {
     Resolved a, b;
     if (int16_t e = Resolve(from, Want::kExisting, a)) return e;
-    if (!a.exists) return -kErrFileNotFound;
+    const bool link = IsLink(a);
+    if (!a.exists && !link) return -kErrFileNotFound;
     if (int16_t e = Resolve(to, Want::kNew, b)) return e;
     if (a.drive != b.drive) return -kErrNotSameDevice;
-    if (!S_ISREG(a.st.st_mode) || ReadOnly(a.st)) return -kErrAccessDenied;
-    if (b.exists) {
+    if (!link && (!S_ISREG(a.st.st_mode) || ReadOnly(a.st))) return -kErrAccessDenied;
+    if (b.exists || IsLink(b)) {
         // The same file under a name that differs only in case: nothing to do.
-        return (a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino) ? 0 : -kErrAccessDenied;
+        return (b.exists && a.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino)
+                   ? 0
+                   : -kErrAccessDenied;
     }
+    RenamedIn(*this, b);
     if (rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
-    if (IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
+    if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
         const mode_t mask = umask(0);
         umask(mask);
         const mode_t mode = a.st.st_mode & 07777;
@@ -355,6 +413,26 @@ int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
     return int32_t(done);
 }
 
+namespace {
+
+// The disk starts writing a file's bytes while more follow, so that the
+// commit before its rename (68h, fsync) waits only for the last of them
+// rather than for the whole file. A hint only: its failure changes nothing.
+void SendToDiskSometimes(OpenFile& f) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr off_t kStretch = off_t(1) << 20;
+    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < f.unsent) f.unsent = at;
+    if (at - f.unsent < kStretch) return;
+    sync_file_range(f.fd, f.unsent, at - f.unsent, SYNC_FILE_RANGE_WRITE);
+    f.unsent = at;
+#else
+    (void)f;
+#endif
+}
+
+}  // namespace
+
 int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     OpenFile* f = FileOf(handle);
     if (f == nullptr) return -kErrInvalidHandle;
@@ -377,6 +455,7 @@ int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
             return DosFailure(errno, Want::kExisting);
         }
     }
+    SendToDiskSometimes(*f);
     return int32_t(done);
 }
 
@@ -398,6 +477,25 @@ int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     const uint32_t position = base + uint32_t(offset);
     if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
     return int32_t(position);
+}
+
+void HostPc::SyncRenames() {
+    if (gRenamedIn[0] == 0) return;
+    SyncFolder(gRenamedIn);
+    gRenamedIn[0] = 0;
+}
+
+// A file system that cannot sync (EINVAL, EROFS) has nothing to wait for,
+// as DOS before 3.3; EIO and the like mean the data may not be there.
+int16_t HostPc::DosCommit(int16_t handle) {
+    OpenFile* f = FileOf(handle);
+    if (f == nullptr) return -kErrInvalidHandle;
+    while (fsync(f->fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) return 0;
+        return DosFailure(errno, Want::kExisting);
+    }
+    return 0;
 }
 
 int16_t HostPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {

@@ -41,14 +41,25 @@ time_t HostTimeOf(uint16_t date, uint16_t time) {
     return mktime(&t);
 }
 
-wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes) {
+wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes, uint64_t blockBytes) {
     constexpr uint16_t kSector = 512;
-    constexpr uint16_t kMostSectors = 64;
-    uint16_t sectors = 1;
-    while (sectors < kMostSectors && freeBytes / (uint64_t(kSector) * sectors) > 0xFFFF) sectors *= 2;
-    const uint64_t cluster = uint64_t(kSector) * sectors;
-    auto clusters = [cluster](uint64_t bytes) { return uint16_t(bytes / cluster > 0xFFFF ? 0xFFFF : bytes / cluster); };
-    return wm::DiskFree{sectors, clusters(freeBytes), kSector, clusters(totalBytes)};
+    constexpr uint16_t kMost = 0xFFFF;
+    constexpr uint16_t kDoubledUpTo = 64;  // sectors: the 32 KB cluster of DOS's biggest drives
+    uint16_t sectors = 1, bytes = kSector;
+    if (blockBytes % kSector == 0) {
+        sectors = uint16_t(blockBytes / kSector > kMost ? kMost : blockBytes / kSector > 0 ? blockBytes / kSector : 1);
+    } else if (blockBytes <= kMost) {
+        bytes = uint16_t(blockBytes);  // an odd block size as it is
+    } else {
+        sectors = kMost;
+    }
+    // Beyond 65,535 clusters DOS reports bigger clusters rather than less
+    // free space; they only make each file's rounding more careful.
+    while (bytes == kSector && sectors * 2 <= kDoubledUpTo && freeBytes / (uint64_t(kSector) * sectors) > kMost)
+        sectors = uint16_t(sectors * 2);
+    const uint64_t cluster = uint64_t(bytes) * sectors;
+    auto clusters = [cluster](uint64_t n) { return uint16_t(n / cluster > kMost ? kMost : n / cluster); };
+    return wm::DiskFree{sectors, clusters(freeBytes), bytes, clusters(totalBytes)};
 }
 
 // ---- Errors ---------------------------------------------------------------------------------

@@ -20,11 +20,12 @@ uint8_t DosAttrOf(const struct stat& st);
 void DosDateTime(time_t seconds, uint16_t& date, uint16_t& time);
 // The host time of a DOS packed date and time taken as local time.
 time_t HostTimeOf(uint16_t date, uint16_t time);
-// Free and total bytes as function 36h reports them: 512-byte sectors, the
-// smallest cluster (up to 64 sectors) that expresses the free bytes, counts
-// clamped to 16 bits. At most 2 GiB - 32 KiB, so the core's signed 32-bit
-// product of the three fields cannot overflow.
-wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes);
+// Free and total bytes as function 36h reports them for a file system of
+// blocks of blockBytes (statvfs's fragment size): a cluster of one block in
+// 512-byte sectors, so the installer rounds each file as the disk does;
+// doubled up to 32 KB while the free clusters would pass 16 bits, as DOS
+// reports a big drive; counts clamped to 16 bits.
+wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes, uint64_t blockBytes);
 
 // The DOS error, negated, for a host errno value; a missing entry is
 // "path not found" when the caller was creating it.

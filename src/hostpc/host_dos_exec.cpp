@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,11 @@ void SplitWords(const char* tail, Words& w) {
 }
 
 char gBackupNote[128];
+
+bool IsSymlink(const char* hostPath) {
+    struct stat st;
+    return lstat(hostPath, &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 // Runs file with argv (nullptr-terminated) and waits for it; its wait status
 // into *status. The process moves into the current DOS directory for the
@@ -147,9 +153,20 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     }
     Resolved archive;
     if (int16_t e = Resolve(args[0], Want::kNew, archive)) return e;
-    static char quiet[] = "-q", junkPaths[] = "-j";
-    char* argv[kMaxZipFiles + 5] = {zip, quiet, junkPaths, archive.host};
-    int argc = 4;
+    // zip would read or write through a link in the archive's place (the
+    // installer sets whatever stands there aside first, so only a link put
+    // there meanwhile gets here).
+    if (IsSymlink(archive.host)) {
+        SetBackupNote("the archive's name is a symbolic link");
+        return -kErrAccessDenied;
+    }
+    // A link among the files is left out, never followed: it could point at
+    // any file of the system, and the archive is readable by others. -y
+    // stores one that appears after the search as the link it is.
+    static char quiet[] = "-q", junkPaths[] = "-j", links[] = "-y";
+    char* argv[kMaxZipFiles + 6] = {zip, quiet, junkPaths, links, archive.host};
+    constexpr int kFirstFile = 5;
+    int argc = kFirstFile;
     size_t used = 0;
     for (int i = 1; i < argCount; ++i) {
         SearchSpec query;
@@ -158,16 +175,16 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
         for (const char* after = ""; NextMatch(query, after, m); after = m.key) {
             char path[kHostPathMax];
             size_t len = StartPath(path, query.dir);
-            if (!AppendComponent(path, len, m.hostName, strlen(m.hostName))) continue;
+            if (!AppendComponent(path, len, m.hostName, strlen(m.hostName)) || IsSymlink(path)) continue;
             bool known = false;
-            for (int k = 4; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
+            for (int k = kFirstFile; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
             if (known) continue;
-            if (argc == kMaxZipFiles + 4 || used + len + 1 > sizeof gZipNames) return -kErrInsufficientMemory;
+            if (argc == kMaxZipFiles + kFirstFile || used + len + 1 > sizeof gZipNames) return -kErrInsufficientMemory;
             argv[argc++] = static_cast<char*>(memcpy(gZipNames + used, path, len + 1));
             used += len + 1;
         }
     }
-    if (argc == 4) {
+    if (argc == kFirstFile) {
         SetBackupNote("no file to back up");
         return 0;
     }

@@ -123,7 +123,7 @@ bool DriveCwdHost(uint8_t drive, char (&out)[kHostPathMax]) {
 }
 
 bool DosSpelling(const char* below, char* out, size_t size) {
-    if (!CopyString(out, size, below)) return false;
+    if (!DosSpellingOf(below, out, size)) return false;
     for (char* p = out; *p != 0; ++p) {
         if (*p == '/') *p = '\\';
     }
@@ -172,7 +172,9 @@ bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, 
 
 bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st) {
     size_t folder = len;
-    if (!AppendComponent(path, len, name, strlen(name))) return false;
+    char host[kHostNameMax];
+    if (!HostSpelling(name, strlen(name), host, sizeof host) || !AppendComponent(path, len, host, strlen(host)))
+        return false;
     if (stat(path, &st) == 0) return true;
     len = folder;
     path[len] = 0;
@@ -180,7 +182,7 @@ bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct st
     DIR* dir = opendir(len == 0 ? "/" : path);
     if (dir == nullptr) return false;
     while (const dirent* e = readdir(dir)) {
-        if (FoldEqual(e->d_name, name) && (best[0] == 0 || strcmp(e->d_name, best) < 0)) {
+        if (HostNameIs(e->d_name, name) && (best[0] == 0 || strcmp(e->d_name, best) < 0)) {
             CopyString(best, sizeof best, e->d_name);
         }
     }
@@ -239,7 +241,10 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
             if (!Lookup(r.host, len, part, r.st) || !S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
         } else {
             r.exists = Lookup(r.host, len, part, r.st);
-            if (!r.exists && !AppendComponent(r.host, len, part, n)) return -kErrPathNotFound;
+            char host[kHostNameMax];
+            if (!r.exists && (!HostSpelling(part, n, host, sizeof host) ||
+                              !AppendComponent(r.host, len, host, strlen(host))))
+                return -kErrPathNotFound;
             named = true;
         }
     }

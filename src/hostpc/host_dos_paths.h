@@ -17,6 +17,9 @@ constexpr int kHostPathMax = 4096;
 constexpr uint8_t kDriveC = 2;
 // What DOS can be given or can report as one path.
 constexpr int kDosPathMax = 255;
+// The host spelling of one DOS name: up to three bytes for each of its 255
+// (host_dos_names.h).
+constexpr int kHostNameMax = 3 * 255 + 1;
 
 struct Drive {
     bool present;
@@ -47,8 +50,8 @@ uint8_t DriveOf(const char* hostPath, const char** below);
 const char* BelowRoot(uint8_t drive, const char* hostPath);
 // The host folder of a drive's current directory. False when it does not fit.
 bool DriveCwdHost(uint8_t drive, char (&out)[kHostPathMax]);
-// A host path below a drive's root with backslashes, as DOS spells it;
-// false when it needs more than size bytes.
+// A host path below a drive's root with backslashes and in code page 437
+// (DosSpellingOf), as DOS spells it; false when it needs more than size bytes.
 bool DosSpelling(const char* below, char* out, size_t size);
 // An executable file of that name in a folder of PATH (empty entries
 // skipped, never the working directory), into out.
@@ -73,7 +76,7 @@ struct Resolved {
 // Resolves a DOS path: every directory component case-insensitively (the
 // exact spelling first, else the first match by name), the last one too
 // unless it is a pattern; a last component that is not there keeps the
-// spelling given. 0 or -error (3 for a missing drive or directory, a
+// spelling given, in its host spelling (HostSpelling). 0 or -error (3 for a missing drive or directory, a
 // wildcard outside a pattern: 2 when the name should exist, 3 when new).
 int16_t Resolve(const char* dosPath, Want want, Resolved& out);
 // Puts a host folder (shorter than kHostPathMax) into path as the start of a
@@ -81,8 +84,8 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& out);
 size_t StartPath(char (&path)[kHostPathMax], const char* folder);
 // Appends "/" and name to a host path of length len; false when it does not fit.
 bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, size_t nameLen);
-// Looks a name up in the folder path[0, len) (len 0 is the host root): the
-// exact spelling first, else the first by name that differs only in case.
+// Looks a DOS name up in the folder path[0, len) (len 0 is the host root):
+// its host spelling first, else the first host name by name that HostNameIs.
 // Appends "/" and the spelling found and fills st, or leaves path as it was.
 bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st);
 

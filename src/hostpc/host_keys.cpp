@@ -197,28 +197,25 @@ KeyDecode Escape(const uint8_t* b, size_t len, bool final) {
     return Key(1, kEsc, 0);  // Esc, then whatever follows as a key of its own
 }
 
+// A character typed outside ASCII: its code page 437 byte, or refused (the
+// user hears it) when there is none; a C1 control is no character at all.
+KeyDecode Cp437Character(size_t used, uint32_t code) {
+    const int ch = UnicodeToCp437(code);
+    if (ch >= 0) return Key(used, uint8_t(ch), 0);
+    if (code < 0xA0) return Dropped(used);
+    KeyDecode d = Dropped(used);
+    d.kind = KeyDecode::kRefused;
+    return d;
+}
+
 KeyDecode Utf8(const uint8_t* b, size_t len, bool final) {
-    uint8_t lead = b[0];
-    size_t n;
-    uint32_t code;
-    uint32_t least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        n = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return Dropped(1);
+    const Utf8Char c = DecodeUtf8(b, len);
+    switch (c.kind) {
+        case Utf8Char::kIncomplete: return final ? Dropped(len) : NeedMore();
+        case Utf8Char::kInvalid: return Dropped(c.used);
+        case Utf8Char::kChar: break;
     }
-    for (size_t i = 1; i < n; ++i) {
-        if (i >= len) return final ? Dropped(len) : NeedMore();
-        if ((b[i] & 0xC0) != 0x80) return Dropped(i);
-        code = (code << 6) | (b[i] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return Dropped(n);
-    int ch = UnicodeToCp437(code);
-    return ch < 0 ? Dropped(n) : Key(uint8_t(n), uint8_t(ch), 0);
+    return Cp437Character(c.used, c.code);
 }
 
 }  // namespace
@@ -235,8 +232,7 @@ KeyDecode DecodeKey(const uint8_t* b, size_t len, bool final, bool utf8) {
     }
     if (c < 0x80) return Character(1, c);
     if (utf8) return Utf8(b, len, final);
-    int ch = UnicodeToCp437(c);  // Latin-1: the byte is the code point
-    return ch < 0 ? Dropped(1) : Key(1, uint8_t(ch), 0);
+    return Cp437Character(1, c);  // Latin-1: the byte is the code point
 }
 
 }  // namespace wm::host

@@ -10,8 +10,9 @@ namespace wm::host {
 struct KeyDecode {
     enum Kind : uint8_t {
         kKey,       // `key` is the keystroke
-        kDropped,   // the bytes were no key (an unknown sequence, a glyph
-                    // code page 437 lacks): skip them
+        kDropped,   // the bytes were no key (an unknown sequence, a broken
+                    // character, a C1 control): skip them
+        kRefused,   // a character code page 437 lacks: skip it, with the bell
         kNeedMore,  // the bytes may begin a longer sequence: wait for more
     };
     Kind kind = kNeedMore;

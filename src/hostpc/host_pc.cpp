@@ -5,6 +5,7 @@
 namespace wm::host {
 
 void HostPc::DosExit(uint8_t code) {
+    SyncRenames();
     RestoreTerminal();
     if (exitHook_ != nullptr) exitHook_(*this, code);
     _exit(code);

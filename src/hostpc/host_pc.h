@@ -33,6 +33,9 @@ public:
     int16_t DosFindNext(wm::FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
+    int16_t DosDriveRemovable(uint8_t drive) override;
+    bool CdRomDrive(uint8_t drive) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
     const char* GetEnv(const char* name) override;
@@ -77,6 +80,9 @@ public:
     // Terminal side: final presentation, cursor left where the kit's cursor
     // stands, modes, colours and cursor restored. Safe to call twice.
     void RestoreTerminal();
+    // DOS side: makes the renames done so far durable (fsync of the folder
+    // they were done in); at exit, and before a rename in another folder.
+    void SyncRenames();
     // What runs at exit once the terminal is restored, before the process
     // ends: the part of the shell that started the program (src/hostshell).
     using ExitHook = void (*)(HostPc& pc, uint8_t code);

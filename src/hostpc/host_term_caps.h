@@ -26,6 +26,9 @@ struct TermEnv {
     const char* lcAll = nullptr;
     const char* lcCtype = nullptr;
     const char* lang = nullptr;
+    const char* terminfo = nullptr;      // TERMINFO, TERMINFO_DIRS and HOME: where
+    const char* terminfoDirs = nullptr;  // the terminal's terminfo entry is
+    const char* home = nullptr;          // looked for (host_term_info.h)
 };
 
 // Monochrome when NO_COLOR is set and not empty, or TERM is unset, empty,

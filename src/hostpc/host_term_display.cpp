@@ -56,16 +56,30 @@ bool SameCell(const uint8_t* a, const uint8_t* b, int col) {
     return a[col * 2] == b[col * 2] && a[col * 2 + 1] == b[col * 2 + 1];
 }
 
-// True when the terminal is known to be smaller than the screen.
+// The terminal's size, asked again once it may have changed (0 x 0 unknown).
+void AskSize(Display& d) {
+    if (!d.sizeStale) return;
+    winsize ws{};
+    bool known = ioctl(d.out.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
+    d.rows = known ? ws.ws_row : 0;
+    d.cols = known ? ws.ws_col : 0;
+    d.sizeStale = false;
+}
+
+// True when the terminal is known to be too small even for the folded screen.
 bool TooSmall(Display& d) {
-    if (d.sizeStale) {
-        winsize ws{};
-        bool known = ioctl(d.out.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
-        d.rows = known ? ws.ws_row : 0;
-        d.cols = known ? ws.ws_col : 0;
-        d.sizeStale = false;
+    AskSize(d);
+    return d.rows != 0 && (d.rows < kFoldedRows || d.cols < kEnlargeCols);
+}
+
+// Whether a row shows anything: a character, or a background that is not black.
+bool RowShows(const uint8_t* cells, ColourMode mode) {
+    for (int col = 0; col < wm::kScreenCols; ++col) {
+        const uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
+        if ((attr & 0x70) != 0) return true;
+        if (ch != ' ' && ch != 0 && ch != 255 && !AttrHidesText(attr, mode)) return true;
     }
-    return d.rows != 0 && (d.rows < kEnlargeRows || d.cols < kEnlargeCols);
+    return false;
 }
 
 int Clamp(int v, int top) { return v < 0 ? 0 : v > top ? top : v; }
@@ -79,9 +93,9 @@ void OutSizeRequest(OutBuf& o, int rows, int cols) {
     OutStr(o, "t");
 }
 
-// The enlarge message, with the size now and what to do when the terminal
-// did not grow by itself (tmux, the Linux console and some emulators ignore
-// the request). Keys wait meanwhile.
+// The enlarge message: the size needed and the size now, and what to do
+// when the terminal did not grow by itself (tmux, the Linux console and some
+// emulators ignore the request).
 void ShowEnlargeMessage(Display& d) {
     ClearTerminal(d);
     OutStr(d.out, kEnlargeMessage);
@@ -89,14 +103,24 @@ void ShowEnlargeMessage(Display& d) {
     OutNum(d.out, unsigned(d.cols));
     OutStr(d.out, " x ");
     OutNum(d.out, unsigned(d.rows));
-    OutStr(d.out, ": make the window larger or its font\r\nsmaller. Keys wait until the screen fits.");
-    if (!d.grow.asked) {
-        d.grow = SizeRequest{true, AtLeast(d.rows, kEnlargeRows), AtLeast(d.cols, kEnlargeCols), d.rows, d.cols};
-        OutSizeRequest(d.out, d.grow.rows, d.grow.cols);
-    }
+    OutStr(d.out, "; at least 80 x 24 is needed.\r\n"
+                  "Make the window larger or its font smaller,\r\n"
+                  "or run  tmux resize-window -x 80 -y 25  (in tmux)\r\n"
+                  "or  resize -s 25 80  (in xterm, before starting).\r\n"
+                  "Keys typed meanwhile are ignored. Ctrl+C leaves.");
+}
+
+// Asked once, as soon as the terminal is known to be short of 80 x 25; a
+// wider or taller one keeps its extra.
+void AskToGrow(Display& d) {
+    if (d.grow.asked || d.rows == 0 || (d.rows >= kEnlargeRows && d.cols >= kEnlargeCols)) return;
+    d.grow = SizeRequest{true, AtLeast(d.rows, kEnlargeRows), AtLeast(d.cols, kEnlargeCols), d.rows, d.cols};
+    OutSizeRequest(d.out, d.grow.rows, d.grow.cols);
 }
 
 }  // namespace
+
+int ShownRows(const Display& d) { return d.rows == kFoldedRows ? kFoldedRows : wm::kScreenRows; }
 
 bool ScreenHidden(Display& d) {
     if (d.out.fd < 0 || !d.takenOver) return false;
@@ -107,7 +131,9 @@ bool ScreenHidden(Display& d) {
 void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, bool cursorVisible) {
     if (d.out.fd < 0 || !d.takenOver) return;
     d.lastPresentMs = MonotonicMs();
-    if (TooSmall(d)) {
+    const bool tooSmall = TooSmall(d);
+    AskToGrow(d);
+    if (tooSmall) {
         if (!d.tooSmall) {
             ShowEnlargeMessage(d);
             d.tooSmall = true;
@@ -118,10 +144,19 @@ void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, boo
         return;
     }
     d.tooSmall = false;
+    const int shown = ShownRows(d);
+    const int lastRowFrom = shown == wm::kScreenRows || RowShows(video + kFoldedRows * kRowBytes, d.caps.colour)
+                                ? wm::kScreenRows - 1
+                                : kFoldedRows - 1;
+    if (lastRowFrom != d.lastRowFrom) {
+        d.lastRowFrom = lastRowFrom;
+        d.shadowValid = false;
+    }
     bool full = !d.shadowValid;
     if (full) ClearTerminal(d);
     bool drew = false;
-    for (int row = 0; row < wm::kScreenRows; ++row) {
+    for (int termRow = 0; termRow < shown; ++termRow) {
+        const int row = termRow == shown - 1 ? lastRowFrom : termRow;
         const uint8_t* now = video + row * kRowBytes;
         uint8_t* was = d.shadow + row * kRowBytes;
         if (!full && memcmp(now, was, kRowBytes) == 0) continue;
@@ -139,7 +174,7 @@ void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, boo
                 d.cursorShown = 0;
             }
             drew = true;
-            OutMoveTo(d.out, row, col);
+            OutMoveTo(d.out, termRow, col);
             for (; col <= last; ++col) DrawCell(d, now[col * 2], now[col * 2 + 1]);
         }
         memcpy(was, now, kRowBytes);
@@ -148,7 +183,7 @@ void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, boo
     // After a run the terminal's cursor may stand past the last column,
     // where terminals differ: always place it again.
     if (drew) d.cursorRow = -1;
-    cursorRow = Clamp(cursorRow, wm::kScreenRows - 1);
+    cursorRow = Clamp(cursorRow, shown - 1);
     cursorCol = Clamp(cursorCol, wm::kScreenCols - 1);
     if (cursorRow != d.cursorRow || cursorCol != d.cursorCol) {
         OutMoveTo(d.out, cursorRow, cursorCol);
@@ -162,18 +197,23 @@ void Present(Display& d, const uint8_t* video, int cursorRow, int cursorCol, boo
     OutFlush(d.out);
 }
 
+void OutLeaveScreen(const Display& d, OutBuf& o, int row, int col) {
+    const int last = ShownRows(d) - 1;
+    OutStr(o, kResetPen);
+    if (row >= wm::kScreenRows) {
+        // The line end scrolls a terminal that has no row below the screen.
+        OutMoveTo(o, last, 0);
+        OutStr(o, "\r\n");
+    } else {
+        OutMoveTo(o, Clamp(row, last), Clamp(col, wm::kScreenCols - 1));
+    }
+    OutStr(o, "\x1b[?25h");
+}
+
 bool EndPresentation(const Display& d, OutBuf& o, const uint8_t* video, int row, int col) {
     bool midLine = false;
     if (d.takenOver) {
-        OutStr(o, kResetPen);
-        if (row >= wm::kScreenRows) {
-            // The line end scrolls a terminal of exactly 25 rows.
-            OutMoveTo(o, wm::kScreenRows - 1, 0);
-            OutStr(o, "\r\n");
-        } else {
-            OutMoveTo(o, Clamp(row, wm::kScreenRows - 1), Clamp(col, wm::kScreenCols - 1));
-        }
-        OutStr(o, "\x1b[?25h");
+        OutLeaveScreen(d, o, row, col);
         winsize ws{};
         if (d.grow.asked && ioctl(o.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row == d.grow.rows && ws.ws_col == d.grow.cols)
             OutSizeRequest(o, d.grow.oldRows, d.grow.oldCols);

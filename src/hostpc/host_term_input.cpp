@@ -22,11 +22,12 @@ int RingCount(uint8_t* bda) { return wm::KeyRingCount(Intact(bda)); }
 bool RingPush(uint8_t* bda, RingKey key) { return wm::KeyRingPush(Intact(bda), key); }
 bool RingPop(uint8_t* bda, RingKey& key) { return wm::KeyRingPop(Intact(bda), key); }
 
-bool ReadInput(Input& in, int timeoutMs) {
+bool ReadInput(Input& in, int timeoutMs, const sigset_t* waitMask) {
     if (in.fd < 0) in.ended = true;  // no input at all
     if (in.ended || in.len == sizeof in.bytes) return false;
     pollfd p{in.fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    if (ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, waitMask) <= 0) return false;
     ssize_t n = read(in.fd, in.bytes + in.len, sizeof in.bytes - in.len);
     if (n > 0) {
         in.len += size_t(n);
@@ -46,6 +47,7 @@ void DecodeInput(Input& in, uint8_t* bda, int limit, long long nowMs) {
         size_t used = d.used == 0 ? 1 : d.used;
         in.len -= used;
         memmove(in.bytes, in.bytes + used, in.len);
+        if (d.kind == KeyDecode::kRefused) ++in.refused;
         if (d.kind == KeyDecode::kKey) {
             RingPush(bda, d.key);
             --limit;

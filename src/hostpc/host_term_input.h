@@ -2,6 +2,8 @@
 // ring.
 #pragma once
 
+#include <signal.h>
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -20,16 +22,21 @@ struct Input {
     bool scripted = false;  // keys from a pipe or a file, not from a terminal
     bool utf8 = false;
     bool ended = false;     // end of input (or an error reading it)
+    int refused = 0;        // characters refused since the caller last looked (ring the bell)
     size_t len = 0;
     long long lastByteMs = 0;
     uint8_t bytes[64];  // the first len are read and not yet decoded
 };
 
 // Reads what has arrived, waiting up to timeoutMs (-1: until something
-// does). False when nothing came (timeout, signal, buffer full).
-bool ReadInput(Input& in, int timeoutMs);
+// does). False when nothing came (timeout, signal, buffer full). waitMask,
+// when given, is the signal mask for the wait alone, so that a signal the
+// caller blocks while it looks at its flags can only arrive inside the wait
+// and end it.
+bool ReadInput(Input& in, int timeoutMs, const sigset_t* waitMask = nullptr);
 // Decodes up to `limit` keys from the bytes read into the BIOS ring; stops
-// when the ring is full (the bytes wait) or a sequence is incomplete.
+// when the ring is full (the bytes wait) or a sequence is incomplete. A
+// character code page 437 lacks counts in `refused`.
 void DecodeInput(Input& in, uint8_t* bda, int limit, long long nowMs);
 // Milliseconds until an incomplete sequence is decided; -1 when none waits.
 int InputDeadline(const Input& in, long long nowMs);

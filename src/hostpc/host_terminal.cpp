@@ -10,8 +10,9 @@
 //   BIOS ring, so discarding type-ahead cannot swallow a script).
 // - The screen goes to the controlling terminal (/dev/tty), never to standard
 //   output, when any standard stream is a terminal. With none (a run from a
-//   script or a test), nothing is drawn; the console lines (see below) go to
-//   standard error at the end instead.
+//   script or a test), or one that cannot place the cursor (TERM=dumb),
+//   nothing is drawn; the console lines (see below) and the last screen go
+//   to standard error at the end instead.
 // - Until the screen is taken over (the first wait for a key, or the first
 //   hidden cursor shape), nothing is drawn: console lines written at start
 //   (the fatal messages) are printed at the end as ordinary lines at the
@@ -29,9 +30,14 @@
 //   leaves a truncated file, nor an old release deleted without the new one.
 //   Programs the installer runs get a process group of their own, so the
 //   interrupt does not cut them short either.
-// - A terminal smaller than 80 x 25 shows the enlarge message instead of the
-//   screen; keys typed meanwhile are held in the terminal, never acted on
-//   unseen, and read once the screen can be seen.
+// - A terminal of 80 x 24 shows the screen folded into its rows (see
+//   host_term_display.h); a smaller one shows the enlarge message instead of
+//   the screen, and keys typed meanwhile are discarded, never acted on
+//   unseen.
+// - Ctrl+Z is an ordinary key, as on DOS. A stop sent from outside
+//   (SIGTSTP) gives the terminal back as an exit would and stops; on SIGCONT
+//   the modes are taken again and the screen is drawn whole.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,6 +48,7 @@
 
 #include "hostpc/host_pc.h"
 #include "hostpc/host_term_display.h"
+#include "hostpc/host_term_info.h"
 #include "hostpc/host_term_input.h"
 
 namespace wm::host {
@@ -59,6 +66,7 @@ struct Terminal {
     bool restored = false;
     bool mono = false;
     int modesFd = -1;  // the terminal put into raw mode, -1 none
+    int bellFd = -1;   // the terminal, drawn on or not, -1 none
     termios saved{};
     termios raw{};
     Display display;
@@ -66,6 +74,7 @@ struct Terminal {
     bool scanPending = false;  // 07h gave 0 for an extended key: its scan code is next
     uint8_t pendingScan = 0;
     int emptyPolls = 0;  // key-waiting tests in a row that found the ring empty
+    bool wasHidden = false;  // the enlarge message stood at the last key wait
     bool endedMidLine = false;  // the console lines printed at the end stop inside a line
 };
 
@@ -76,8 +85,8 @@ volatile sig_atomic_t gInterrupted = 0;
 
 constexpr int kRestoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr char kInterruptedLine[] = "Installation interrupted.";
-// How long a held key wait sleeps before it asks the terminal's size again
-// (a resize signal wakes it sooner).
+// How long a key wait behind the enlarge message sleeps before it asks the
+// terminal's size again (a resize signal wakes it sooner).
 constexpr int kHeldWaitMs = 100;
 
 bool CursorVisible() {
@@ -152,6 +161,45 @@ void OnRestoringSignal(int sig) {
     raise(sig);
 }
 
+// The signal's default action, now, even where it is blocked.
+// Async-signal-safe.
+void RaiseByDefault(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+// A stop from outside: the terminal given back (the screen stays, the
+// cursor below it), then the stop itself; the code after raise() runs once
+// continued. Only async-signal-safe calls.
+void OnStop(int sig) {
+    const int savedErrno = errno;
+    const bool shown = gTerm.started && !gTerm.restored;
+    if (shown && gTerm.display.out.fd >= 0 && gTerm.display.takenOver) {
+        OutBuf o;
+        o.data[0] = '\x18';  // CAN: ends an escape sequence the signal may have cut in two
+        o.len = 1;
+        o.fd = gTerm.display.out.fd;
+        OutLeaveScreen(gTerm.display, o, wm::kScreenRows, 0);
+        OutFlush(o);
+    }
+    if (shown && gTerm.modesFd >= 0) tcsetattr(gTerm.modesFd, TCSADRAIN, &gTerm.saved);
+    RaiseByDefault(sig);
+    // Continued (or never stopped: an orphaned process group ignores the
+    // stop): the modes taken again and the screen drawn whole. Returning
+    // puts the handler's signal mask back.
+    gContinued = 1;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    errno = savedErrno;
+}
+
 void OnResize(int) { gResized = 1; }
 void OnInterrupt(int) { gInterrupted = 1; }
 void OnContinue(int) { gContinued = 1; }
@@ -163,6 +211,7 @@ void BlockSignals(bool block) {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGTSTP);
     sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -182,6 +231,8 @@ void InstallHandlers() {
     sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = OnInterrupt;
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = OnStop;
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void RestoreAtExit() {
@@ -213,7 +264,7 @@ void RestoreWithLine(HostPc& pc, const char* line) {
     OutBuf& o = gTerm.display.out;
     if (o.fd < 0) o.fd = STDERR_FILENO;
     if (gTerm.display.takenOver && o.fd != STDERR_FILENO) {
-        OutMoveTo(o, wm::kScreenRows - 1, 0);
+        OutMoveTo(o, ShownRows(gTerm.display) - 1, 0);
         OutStr(o, "\x1b[2K");
     } else if (gTerm.endedMidLine) {
         OutStr(o, LineEnd(o.fd));
@@ -235,21 +286,51 @@ void RestoreWithLine(HostPc& pc, const char* line) {
 [[noreturn]] void Interrupted(HostPc& pc) {
     if (gTerm.modesFd >= 0) tcflush(gTerm.modesFd, TCIFLUSH);
     RestoreWithLine(pc, kInterruptedLine);
-    signal(SIGINT, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGINT);
+    RaiseByDefault(SIGINT);
     _exit(128 + SIGINT);
 }
 
-// While the screen cannot be seen, the keys wait in the terminal: a short
-// sleep, which a resize or Ctrl+C cuts short. True when it waited.
-bool HoldWhileHidden() {
-    if (gTerm.input.scripted || !ScreenHidden(gTerm.display)) return false;
+// Even a terminal that cannot place the cursor rings its bell.
+void Bell() {
+    if (gTerm.bellFd < 0) return;
+    OutFlush(gTerm.display.out);  // what was drawn before it goes first
+    OutBuf o;
+    o.fd = gTerm.bellFd;
+    OutStr(o, "\a");
+    OutFlush(o);
+}
+
+// Decodes what was read; a character code page 437 has no place for is
+// refused as a field refuses a key, with the bell, never dropped unheard.
+void Decode(uint8_t* bda, int limit, long long now) {
+    DecodeInput(gTerm.input, bda, limit, now);
+    for (; gTerm.input.refused > 0; --gTerm.input.refused) Bell();
+}
+
+// Keys typed so far, read or not, go unheard.
+void DiscardTyped() {
+    tcflush(gTerm.input.fd, TCIFLUSH);
+    gTerm.input.len = 0;
+}
+
+// While the screen cannot be seen, keys typed are discarded, so that none
+// acts later on a screen the user never saw: a short sleep, which a resize
+// or Ctrl+C cuts short, then the input dropped; once more when the screen
+// shows again, for the keys typed since the last sleep. True when it waited.
+// waitMask: as for ReadInput.
+bool WaitWhileHidden(const sigset_t* waitMask = nullptr) {
+    if (gTerm.input.scripted) return false;
+    if (!ScreenHidden(gTerm.display)) {
+        if (gTerm.wasHidden) DiscardTyped();
+        gTerm.wasHidden = false;
+        return false;
+    }
+    gTerm.wasHidden = true;
     Show();
-    poll(nullptr, 0, kHeldWaitMs);
+    DiscardTyped();
+    const timespec held{0, kHeldWaitMs * 1000000L};
+    ppoll(nullptr, 0, &held, waitMask);
+    DiscardTyped();
     return true;
 }
 
@@ -270,6 +351,9 @@ void HostPc::StartTerminal() {
     env.lcAll = getenv("LC_ALL");
     env.lcCtype = getenv("LC_CTYPE");
     env.lang = getenv("LANG");
+    env.terminfo = getenv("TERMINFO");
+    env.terminfoDirs = getenv("TERMINFO_DIRS");
+    env.home = getenv("HOME");
     TermCaps caps = DetectCaps(env);
     gTerm.mono = caps.colour == ColourMode::kMono;
     wm::ResetKeyRing(wm::BdaMemory{bda_});
@@ -280,7 +364,10 @@ void HostPc::StartTerminal() {
     bool keysFromTerminal = isatty(STDIN_FILENO) != 0;
     bool interactive = keysFromTerminal || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
     int tty = interactive ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    gTerm.display.out.fd = tty;
+    // A terminal that cannot place the cursor is drawn on as if there were
+    // none (the last screen as text on standard error); its keys still count.
+    gTerm.display.out.fd = AddressesCursor(env) ? tty : -1;
+    gTerm.bellFd = tty;
     gTerm.display.caps = caps;
     gTerm.input.fd = STDIN_FILENO;
     gTerm.input.scripted = !keysFromTerminal;
@@ -319,20 +406,30 @@ void HostPc::PresentSometimes() {
 
 // Waits until the ring holds a key, reading and decoding input; ends the run
 // when the input has ended.
+// The signals that wake it are blocked except inside the wait itself: one
+// arriving after their flags were looked at would otherwise be noticed only
+// at the next key, and a resize would leave the screen undrawn until then.
 static void WaitForKey(HostPc& pc, uint8_t* bda) {
+    sigset_t wake, waitMask;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGWINCH);
+    sigaddset(&wake, SIGCONT);
+    sigaddset(&wake, SIGINT);
+    sigprocmask(SIG_BLOCK, &wake, &waitMask);
     for (;;) {
         if (gInterrupted) Interrupted(pc);
         ServiceSignals();
-        if (HoldWhileHidden()) continue;
+        if (WaitWhileHidden(&waitMask)) continue;
         long long now = MonotonicMs();
         // A script gives one key per wait, so nothing is read ahead of need.
         int limit = !gTerm.input.scripted ? kRingKeys : RingCount(bda) == 0 ? 1 : 0;
-        DecodeInput(gTerm.input, bda, limit, now);
-        if (RingCount(bda) > 0) return;
+        Decode(bda, limit, now);
+        if (RingCount(bda) > 0) break;
         Show();
         if (gTerm.input.ended) InputEnded(pc);
-        ReadInput(gTerm.input, InputDeadline(gTerm.input, now));
+        ReadInput(gTerm.input, InputDeadline(gTerm.input, now), &waitMask);
     }
+    sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }
 
 uint8_t HostPc::DosReadKey() {
@@ -362,13 +459,13 @@ bool HostPc::BiosKeyWaiting() {
     TakeOver();
     if (gInterrupted) Interrupted(*this);
     const bool polling = gTerm.emptyPolls > 0;
-    if (HoldWhileHidden()) {
-        gTerm.emptyPolls = 0;  // no blocking wait on top of the held one
+    if (WaitWhileHidden()) {
+        gTerm.emptyPolls = 0;  // no blocking wait on top of that sleep
         return false;
     }
     if (!gTerm.input.scripted) {
         ReadInput(gTerm.input, polling ? kIdleWaitMs : 0);
-        DecodeInput(gTerm.input, bda_, kRingKeys, MonotonicMs());
+        Decode(bda_, kRingKeys, MonotonicMs());
     } else if (polling && RingCount(bda_) == 0) {
         WaitForKey(*this, bda_);
     }
@@ -401,9 +498,7 @@ void HostPc::BiosGetCursorPos(uint8_t& row, uint8_t& col) {
 
 void HostPc::BiosTeletype(uint8_t ch) {
     // Only the bell has a meaning here; it moves nothing.
-    if (ch != 7 || gTerm.display.out.fd < 0) return;
-    OutStr(gTerm.display.out, "\a");
-    OutFlush(gTerm.display.out);
+    if (ch == 7) Bell();
 }
 
 // A terminal has no border (overscan) to colour.

@@ -10,9 +10,10 @@
 
 namespace wm {
 
+const char kSettingsName[] = "WENDMOR.INS";
+
 namespace {
 
-const char kSettingsName[] = "WENDMOR.INS";
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTextEnd = 26;  // Ctrl+Z
@@ -72,7 +73,8 @@ bool WriteSettingsFile(const Text& name) {
         bytes[n++] = kCr;
         bytes[n++] = kLf;
     }
-    const bool written = HandleWrite(handle, n, bytes) == n;
+    // On the disk before it can replace the old settings (PutInPlace).
+    const bool written = HandleWrite(handle, n, bytes) == n && HandleCommit(handle);
     return HandleClose(handle) && written;
 }
 

@@ -13,10 +13,11 @@ constinit Text InstallDir{};
 uint8_t InstallState = '0';
 int16_t ReleaseHandle = -1;
 int32_t ProgramSize = 0;
-int32_t FreedSpace = 0;
+int64_t FreedSpace = 0;
 int32_t TotalBytes = 0;
 int32_t RemainingBytes = 0;
 bool BackupMissing = false;
+bool BackupAside = false;
 bool ExportMissing = false;
 
 const char* const FreedNames[kFreedNameCount] = {
@@ -27,7 +28,7 @@ const char* const FreedNames[kFreedNameCount] = {
 namespace {
 
 // Room the installation needs beyond the size of the program file itself.
-constexpr int64_t kSpaceMargin = 65536;
+constexpr uint64_t kSpaceMargin = 65536;
 
 }  // namespace
 
@@ -41,6 +42,7 @@ void ResetSharedState() {
     TotalBytes = 0;
     RemainingBytes = 0;
     BackupMissing = false;
+    BackupAside = false;
     ExportMissing = false;
 }
 
@@ -100,7 +102,7 @@ void CancelInstall() {
 
 void AddFreedSize(const Text& name) {
     FindData found{};
-    if (FindFirst(name, kAttrArchive, found)) FreedSpace = WrapAdd(FreedSpace, int32_t(found.size));
+    if (FindFirst(name, kAttrArchive, found)) FreedSpace += found.size;
 }
 
 void CountFreedSpace() {
@@ -121,16 +123,20 @@ void RefreshProgramSize() {
     if (size >= 0) ProgramSize = size;
 }
 
-void CheckDiskSpace(bool clearFirst) {
+void CheckDiskSpace(bool clearFirst, uint32_t clusterShortfall) {
     // Wider than the 32-bit counts: free space near the DOS maximum plus the
     // freed space, or a program size near the top of the range, would wrap.
-    const int64_t need = int64_t(ProgramSize) + kSpaceMargin;
-    const int64_t available = FreeBytesOfCurrentDrive() + FreedSpace;
-    if (need <= available) return;
+    // Neither count is negative (a negative program size never validates).
+    const uint64_t need = uint64_t(ProgramSize) + kSpaceMargin;
+    const uint64_t available = uint64_t(FreeBytesOfCurrentDrive()) + uint64_t(FreedSpace);
+    const bool fits = need <= available;
+    if (fits && clusterShortfall == 0) return;
     // Each count is truncated to kilobytes on its own: the difference of the
-    // two, never negative since need > available.
+    // two.
+    uint32_t figure = fits ? 0 : uint32_t(need / 1024 - available / 1024);
+    if (clusterShortfall > figure) figure = clusterShortfall;
     Text line = MakeText("Insufficient disk space, an additional ");
-    AppendDecimal(line, uint32_t(need / 1024 - available / 1024));
+    AppendDecimal(line, figure);
     Append(line, "k is required.");
     if (clearFirst) FatalLineOnClearScreen(line);
     FatalLine(line);

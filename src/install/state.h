@@ -15,11 +15,15 @@ extern Text InstallDir;
 extern uint8_t InstallState;   // '0' new installation, '1' upgrade
 extern int16_t ReleaseHandle;  // or the DOS error code negated
 extern int32_t ProgramSize;
-extern int32_t FreedSpace;
+// 64 bits: nine sizes of up to 4 GB each cannot wrap it, so no wrap can
+// pass or fail the space rule.
+extern int64_t FreedSpace;
 extern int32_t TotalBytes;
 extern int32_t RemainingBytes;
 // An upgrade's archiver made no new backup (the earlier one, if any, is kept).
 extern bool BackupMissing;
+// ...and the earlier one could not get its name back: it stays set aside.
+extern bool BackupAside;
 // An upgrade's export wrote no whole configuration file (the earlier one, if any, is kept).
 extern bool ExportMissing;
 
@@ -27,18 +31,26 @@ constexpr int kFreedNameCount = 9;
 extern const char* const FreedNames[kFreedNameCount];
 
 constexpr uint8_t kExitDone = 0;  // kExitFatal (pc/pc.h) for every fatal end
+// Installed, but the earlier configuration backup stays under its set-aside
+// name (the final screen says so): a script must not take it for a clean end.
+constexpr uint8_t kExitBackupAside = 1;
 
 // Puts the shared state back to its start values (part of ResetInstallerState).
 void ResetSharedState();
 
 // ---- The settings file -------------------------------------------------------
+extern const char kSettingsName[];  // "WENDMOR.INS"
 void LoadSettings();
 void SaveSettings();
 
 // ---- Disk space ------------------------------------------------------------------
 void AddFreedSize(const Text& name);
 void CountFreedSpace();  // FreedSpace := 0, then AddFreedSize on FreedNames
-void CheckDiskSpace(bool clearFirst);
+// Passes when the current drive holds ProgramSize + 64 KB, counting
+// FreedSpace as free, and clusterShortfall (the kilobytes of whole clusters
+// the installation's files lack, from the screens that know them) is 0;
+// otherwise ends with the space line, whose figure is the larger shortfall.
+void CheckDiskSpace(bool clearFirst, uint32_t clusterShortfall = 0);
 // The size a find-first (attribute 20h) on the program's own path reports,
 // or -1 when the search finds nothing. A size past the signed 32-bit range
 // reads as negative too, and a negative size never validates.

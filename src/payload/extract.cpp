@@ -82,7 +82,9 @@ void ExtractEntry(int k) {
     const Text temp = TempName(name);
     const int16_t out = HandleCreate(temp);
     bool diskFull = false;
-    const bool copied = out >= 0 && CopyEntry(k, out, diskFull);
+    // Committed before it can take its name, so that after a power cut the
+    // name never stands for bytes that did not reach the disk.
+    const bool copied = out >= 0 && CopyEntry(k, out, diskFull) && HandleCommit(out);
     // Closed before anything else: DOS records the size only then, and an
     // open file must not be deleted.
     if (!HandleClose(out) || !copied) StopExtraction(name, temp, diskFull);

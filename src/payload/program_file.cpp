@@ -76,21 +76,58 @@ void OpenRelease() {
     ReleaseHandle = HandleOpen(MakeText(path));
 }
 
-void ValidateRelease(int32_t programSize) {
-    if (ReleaseHandle < 0) FatalLine("Unable to open release file");
-    if (HandleReadFar(ReleaseHandle, 0, kDosDirectoryOffset) != kDosDirectoryOffset)
-        FatalLine("Release file empty");
+namespace {
+
+// KB that ProgramHead's block lacks when DOS's largest free block has the
+// given paragraphs, rounded up.
+uint32_t FarBlockShortKb(uint16_t largestParagraphs) {
+    if (largestParagraphs >= kFarBlockParagraphs) return 0;
+    return (uint32_t(kFarBlockParagraphs - largestParagraphs) * 16 + 1023) / 1024;
+}
+
+// The far block, or the memory line: on a cleared screen once the screens
+// have begun.
+void ReserveProgramHead(bool clearFirst) {
+    uint16_t largest = 0;
+    if (AllocateFarBlock(largest)) return;
+    Text line = MakeText("Not enough memory for the installation: ");
+    AppendDecimal(line, FarBlockShortKb(largest));
+    Append(line, " KB more needed.");
+    if (clearFirst) FatalLineOnClearScreen(line);
+    FatalLine(line);
+}
+
+// Both parts of ProgramHead from the release, the directory unmasked; false
+// when either cannot be read in full.
+bool ReadProgramHead() {
+    HandleSeek(ReleaseHandle, 0);
+    if (HandleReadFar(ReleaseHandle, 0, kDosDirectoryOffset) != kDosDirectoryOffset) return false;
     // An image whose end is unknown (-1) is taken to fit: 46,000.
     DirectoryOffset = DirectoryOffsetFor(ExecutableImageEnd(ReadProgramFile, nullptr));
     HandleSeek(ReleaseHandle, DirectoryOffset);
-    if (HandleReadFar(ReleaseHandle, kDosDirectoryOffset, kDirectorySize) != kDirectorySize)
-        FatalLine("Release file empty");
+    if (HandleReadFar(ReleaseHandle, kDosDirectoryOffset, kDirectorySize) != kDirectorySize) return false;
     Pc& pc = ThePc();
     for (int32_t i = kDosDirectoryOffset; i < kProgramHeadSize; ++i)
         pc.SetFarByte(uint16_t(i), uint8_t(ProgramHeadByte(i) ^ ProgramHeadByte(i - kMaskDistance)));
+    return true;
+}
+
+}  // namespace
+
+void ValidateRelease(int32_t programSize) {
+    if (ReleaseHandle < 0) FatalLine("Unable to open release file");
+    ReserveProgramHead(false);
+    if (!ReadProgramHead()) FatalLine("Release file empty");
     // A size of -1 means the search found no file: that never validates,
     // whatever the directory holds.
     if (programSize < 0 || TotalSize() != programSize) FatalLine("Release file invalid");
+}
+
+void RunWithoutProgramHead(const char* program, const Text& tail) {
+    FreeFarBlock();
+    RunProgram(program, tail);
+    ReserveProgramHead(true);
+    if (!ReadProgramHead()) FatalLineOnClearScreen(MakeText("Release file empty"));
 }
 
 }  // namespace wm

@@ -30,8 +30,12 @@ uint8_t EntryKey(int k);
 void ResetPayloadState();
 
 void OpenRelease();  // ReleaseHandle := HandleOpen(own path)
-// Fills ProgramHead, unmasks and checks the directory; on failure writes its
-// line and ends with exit code 200.
+// Has the far block for ProgramHead, fills it, unmasks and checks the
+// directory; on failure writes its line and ends with exit code 200.
 void ValidateRelease(int32_t programSize);
+// Runs a program without ProgramHead's block, so the child has its memory,
+// then has the block and reads ProgramHead again. When either fails, the
+// line says so on a cleared screen and the program ends with exit code 200.
+void RunWithoutProgramHead(const char* program, const Text& tail);
 
 }  // namespace wm

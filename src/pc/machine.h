@@ -37,6 +37,8 @@ enum : uint8_t {
     kModeColour80 = 3,  // 80 x 25 colour
     kModeMono = 7,      // the monochrome adapter
 };
+// The 80 x 25 text modes the screens are drawn in.
+constexpr bool IsTextMode80x25(uint8_t mode) { return mode == kModeBw80 || mode == kModeColour80 || mode == kModeMono; }
 
 // ---- Video memory: 80 x 25 cells of character and attribute bytes, page 0 --------
 enum : uint16_t {
@@ -50,6 +52,7 @@ enum : uint16_t {
 // The far block: 2,899 paragraphs, room for the program file's first 46,382
 // bytes.
 constexpr uint16_t kFarBlockSize = 46384;
+constexpr uint16_t kFarBlockParagraphs = (kFarBlockSize + 15) / 16;
 
 // ---- Cursor shapes (INT 10h 01h: start scan line high byte, end line low) ---------
 constexpr uint16_t kCursorColourShown = 0x0607;  // what a colour mode set gives

@@ -44,6 +44,8 @@ int16_t Pc::DosFindFirst(const char*, uint8_t, FindData&) { return -kErrNoMoreFi
 int16_t Pc::DosFindNext(FindData&) { return -kErrNoMoreFiles; }
 int16_t Pc::DosRename(const char*, const char*) { return -kErrFileNotFound; }
 int16_t Pc::DosSetFileTime(int16_t, uint16_t, uint16_t) { return -kErrInvalidHandle; }
+int16_t Pc::DosCommit(int16_t) { return -kErrInvalidFunction; }
+int16_t Pc::DosDriveRemovable(uint8_t) { return 1; }
 void Pc::DosExit(uint8_t) {
     for (;;) {
     }
@@ -58,11 +60,13 @@ const char* Pc::GetEnv(const char*) { return nullptr; }
 
 uint16_t Pc::BiosEquipment() { return kEquipColour80; }
 uint8_t Pc::BiosVideoMode() { return kModeColour80; }
+void Pc::BiosSetVideoMode(uint8_t) {}
 void Pc::BiosSetCursorShape(uint16_t) {}
 void Pc::BiosSetCursorPos(uint8_t, uint8_t) {}
 void Pc::BiosGetCursorPos(uint8_t& row, uint8_t& col) { row = col = 0; }
 void Pc::BiosTeletype(uint8_t) {}
 void Pc::BiosSetBorder(uint8_t) {}
+bool Pc::CdRomDrive(uint8_t) { return false; }
 bool Pc::BiosKeyWaiting() { return false; }
 uint8_t Pc::PeekByte(uint16_t, uint16_t) { return 0; }
 void Pc::PokeByte(uint16_t, uint16_t, uint8_t) {}
@@ -75,7 +79,12 @@ void Pc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 // Plain memory, for the machines that have no segments to run out of; one
-// block a process, as there is one program.
+// block a process, as there is one program, and it never goes back.
+int16_t Pc::DosAllocFarBlock(uint16_t& largest) {
+    largest = kFarBlockParagraphs;
+    return 0;
+}
+int16_t Pc::DosFreeFarBlock() { return 0; }
 int32_t Pc::DosReadFar(int16_t handle, uint16_t offset, uint16_t count) {
     if (uint32_t(offset) + count > kFarBlockSize) return -kErrInvalidFunction;
     return DosRead(handle, count, gFarBlock + offset);

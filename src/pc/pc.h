@@ -156,6 +156,14 @@ public:
     // 57h subfunction 01h: set date and time of an open file, recorded when
     // it is closed. 0 or -6.
     virtual int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date);
+    // 68h: commit file: the handle's data and directory entry reach the disk
+    // before this returns. 0 or -error (6; a failed write-back, -31). DOS
+    // before 3.3 has no such function and answers 1: nothing to wait for.
+    virtual int16_t DosCommit(int16_t handle);
+    // 4408h: 0 when the drive (0 = default, 1 = A:) holds removable media, 1
+    // when it is fixed, or -error (1 for a drive whose driver cannot tell, as
+    // a redirected one; 15 invalid drive).
+    virtual int16_t DosDriveRemovable(uint8_t drive);
     // 4Ch: end the program with an exit code. Does not return.
     [[noreturn]] virtual void DosExit(uint8_t code);
 
@@ -174,6 +182,9 @@ public:
     virtual uint16_t BiosEquipment();
     // INT 10h 0Fh: the current video mode (7 monochrome, 3 colour text).
     virtual uint8_t BiosVideoMode();
+    // INT 10h 00h: set the video mode; the page is cleared, the cursor goes
+    // to the top-left corner and takes the mode's default shape.
+    virtual void BiosSetVideoMode(uint8_t mode);
     // INT 10h 01h: cursor shape, start scan line high byte, end line low.
     virtual void BiosSetCursorShape(uint16_t shape);
     // INT 10h 02h and 03h: cursor position of page 0, row and column from 0.
@@ -184,6 +195,9 @@ public:
     virtual void BiosTeletype(uint8_t ch);
     // INT 10h 0Bh, BH = 0: border (overscan) colour, 0-15.
     virtual void BiosSetBorder(uint8_t colour);
+    // INT 2Fh 150Bh: true when MSCDEX is installed and serves the drive
+    // (0 = A:) as a CD-ROM.
+    virtual bool CdRomDrive(uint8_t drive);
     // INT 16h 01h: true when a keystroke waits in the keyboard ring; it is
     // not consumed.
     virtual bool BiosKeyWaiting();
@@ -202,12 +216,20 @@ public:
     virtual void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
     // ---- The far block -------------------------------------------------------
-    // kFarBlockSize bytes that are the program's for the whole run, outside
-    // its data segment where the machine has one (on DOS a segment of its
-    // own from 48h, as the data segment has no room for them). The program
-    // file's head lives there. Offsets count from 0.
-    // 3Fh into the block from offset: as DosRead; -8 when the machine had no
-    // memory to give, -1 when the bytes would pass the block's end.
+    // kFarBlockSize bytes that are the program's from start-up on, but for
+    // the time a child program runs, outside its data segment where the
+    // machine has one (on DOS a segment of its own from 48h, as the data
+    // segment has no room for them). The program file's head lives there.
+    // Offsets count from 0.
+    // 48h: the block becomes the program's (0, also when it is already), or
+    // -8 with largest set to the largest block DOS could give, in paragraphs
+    // (48h with BX = FFFFh).
+    virtual int16_t DosAllocFarBlock(uint16_t& largest);
+    // 49h: the block goes back to DOS, so a child program can use its
+    // memory; its bytes are lost. 0 or -error.
+    virtual int16_t DosFreeFarBlock();
+    // 3Fh into the block from offset: as DosRead; -8 when the block is not
+    // the program's, -1 when the bytes would pass the block's end.
     virtual int32_t DosReadFar(int16_t handle, uint16_t offset, uint16_t count);
     virtual uint8_t FarByte(uint16_t offset);  // 0 where there is no block
     virtual void SetFarByte(uint16_t offset, uint8_t value);

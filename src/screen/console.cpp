@@ -190,7 +190,18 @@ void SetScreenBorder(uint8_t attr) {
 
 // ---- Keys ------------------------------------------------------------------------
 
-bool KeyWaiting() { return ThePc().BiosKeyWaiting(); }
+// A 0000h key (Ctrl+Break's) at the ring's head is dropped: it is no key.
+// A head outside the ring is left alone, as every store through it would be.
+bool KeyWaiting() {
+    Pc& pc = ThePc();
+    while (pc.BiosKeyWaiting()) {
+        const uint16_t head = pc.PeekWord(kBdaSegment, kBdaKeyHead);
+        if (!IsKeySlot(head) || head == pc.PeekWord(kBdaSegment, kBdaKeyTail) || pc.PeekWord(kBdaSegment, head) != 0)
+            return true;
+        pc.PokeWord(kBdaSegment, kBdaKeyHead, NextKeySlot(head));
+    }
+    return false;
+}
 
 // A corrupt ring (a head or tail word outside it) would make the stores land
 // elsewhere in memory, so then nothing is queued.

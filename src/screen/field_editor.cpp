@@ -93,29 +93,40 @@ void EditField(Text& buffer, uint8_t width, uint8_t row, uint8_t col, uint8_t ex
 
     uint8_t key = 0;
     for (;;) {
+#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
+        const TypedKey typed = ReadTypedKey();
+        key = typed.code;
+        const bool letter = typed.character && key >= 0x80;
+#else
         key = ReadKeyCode();
-        if (IsFieldExitKey(key)) break;
+        constexpr bool letter = false;
+#endif
+        if (!letter && IsFieldExitKey(key)) break;
         const int16_t before = pos;
-        switch (key) {
-            case kKeyBackspace: Backspace(f, pos); break;
-            case kKeyLeft:
-                insertMode = false;
-                if (pos > 0) --pos;
-                break;
-            case kKeyRight:
-                insertMode = false;
-                if (pos < width - 1) ++pos;
-                break;
-            case kKeyHome: pos = 0; break;
-            case kKeyEnd: pos = EndPos(f, buffer); break;
-            case kKeyIns: insertMode = true; break;
-            case kKeyDel:
-                insertMode = false;
-                Delete(f, pos);
-                break;
-            default:
-                if (key >= 32 && key <= 126) Type(f, pos, insertMode, key);
-                break;
+        if (letter) {
+            Type(f, pos, insertMode, key);
+        } else {
+            switch (key) {
+                case kKeyBackspace: Backspace(f, pos); break;
+                case kKeyLeft:
+                    insertMode = false;
+                    if (pos > 0) --pos;
+                    break;
+                case kKeyRight:
+                    insertMode = false;
+                    if (pos < width - 1) ++pos;
+                    break;
+                case kKeyHome: pos = 0; break;
+                case kKeyEnd: pos = EndPos(f, buffer); break;
+                case kKeyIns: insertMode = true; break;
+                case kKeyDel:
+                    insertMode = false;
+                    Delete(f, pos);
+                    break;
+                default:
+                    if (key >= 32 && key <= 126) Type(f, pos, insertMode, key);
+                    break;
+            }
         }
         if (pos != before) f.ShowAt(pos);
     }

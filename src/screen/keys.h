@@ -34,6 +34,23 @@ enum : uint8_t {
 };
 
 uint8_t ReadKeyCode();
+
+// On DOS a character typed from 80h up (Alt and the keypad, a national
+// keyboard) has the KeyCode of the extended key of that number, and a field
+// ignores it, as the original did. The host's terminal sends letters
+// outside ASCII as what they are, so there a field takes them as typed; the
+// build of the DOS program leaves this off.
+#ifndef WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
+#define WM_FIELD_TAKES_LETTERS_ABOVE_ASCII 0
+#endif
+#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
+// A keystroke with what ReadKeyCode loses: whether it was a character.
+struct TypedKey {
+    uint8_t code;    // the KeyCode
+    bool character;  // 07h gave it at once (no extended key)
+};
+TypedKey ReadTypedKey();
+#endif
 bool IsFieldExitKey(uint8_t key);
 // Reads and drops every key already waiting.
 void DiscardWaitingKeys();

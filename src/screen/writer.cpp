@@ -3,6 +3,7 @@
 
 #include "pc/pc.h"
 #include "screen/cells.h"
+#include "screen/console.h"
 
 namespace wm {
 
@@ -17,9 +18,16 @@ void SetCursorShape(uint16_t colourShape, uint16_t monoShape) {
 
 }  // namespace
 
+// Every screen is drawn as 80 x 25 cells: any other mode (40 columns,
+// graphics) is set to the adapter's 80 x 25 text mode first, and the kit
+// starts again on the cleared page.
 void DetectDisplay() {
-    MonoDisplay = (ThePc().BiosEquipment() & kEquipVideoBits) == kEquipMono80;
+    Pc& pc = ThePc();
+    MonoDisplay = (pc.BiosEquipment() & kEquipVideoBits) == kEquipMono80;
     VideoSegment = MonoDisplay ? kMonoSegment : kColourSegment;
+    if (IsTextMode80x25(pc.BiosVideoMode())) return;
+    pc.BiosSetVideoMode(MonoDisplay ? kModeMono : kModeColour80);
+    ConsoleStartup();
 }
 
 void ShowCursor() { SetCursorShape(kCursorColourShown, kCursorMonoShown); }

@@ -2,6 +2,7 @@
 // the progress screen with the upgrade's export and backup, the removal of
 // the old release, and the finish.
 #include "install/state.h"
+#include "payload/program_file.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
 #include "screen/furniture.h"
@@ -11,15 +12,15 @@
 
 namespace wm {
 
-namespace {
-
-constexpr const char* kOldProgramFiles[] = {
+const char* const OldProgramFiles[6] = {
     "WM.EXE", "WMMAILER.EXE", "WMMAILER.OVR", "WMEDIT.EXE", "WMEDIT.OVR", "WMUTIL.EXE",
 };
 
-constexpr const char* kOldFilePatterns[] = {
+const char* const OldFilePatterns[7] = {
     "WM00*.1*", "WM01*.1*", "WM02*.1*", "WM03*.1*", "WM04*.1*", "WM05*.1*", "DATA\\*.WM?",
 };
+
+namespace {
 
 constexpr const char* kObsoleteFiles[] = {
     "WM3000A3.EXE", "DATABASE.DAT", "DATABASE.IX",  "WMNODEL.DAT",  "WMNODEL.IX",
@@ -29,15 +30,16 @@ constexpr const char* kObsoleteFiles[] = {
 bool IsUpgrade() { return InstallState != '0'; }
 
 // Runs the command interpreter named by COMSPEC with the tail; neither a
-// missing COMSPEC nor a failed start nor the child's code is looked at.
+// missing COMSPEC nor a failed start nor the child's code is looked at. The
+// child gets ProgramHead's memory.
 void RunCommand(const Text& tail) {
     const char* comspec = GetEnv("COMSPEC");
-    RunProgram(comspec != nullptr ? comspec : "", tail);
+    RunWithoutProgramHead(comspec != nullptr ? comspec : "", tail);
 }
 
-bool FileExists(const Text& name) {
+bool FileExists(const Text& name, uint8_t alsoAttr = 0) {
     FindData found;
-    return FindFirst(name, kAttrArchive, found);
+    return FindFirst(name, uint8_t(kAttrArchive | alsoAttr), found);
 }
 
 void ConsoleLine(const char* text) {
@@ -105,7 +107,7 @@ void ProgressScreen() {
         WriteAt("Your current configuration is being exported.", 5, 5, kAttrText);
         ExportMissing = !ExportConfiguration();
         HideCursor();
-        BackupMissing = !ZipBackup(MakeText("OLD-CFG.ZIP"), MakeText("*.AUT *.DSI"));
+        BackupMissing = !ZipBackup(MakeText(kBackupArchive), MakeText("*.AUT *.DSI"));
         HideCursor();
         WriteAt("The software is being upgraded to version 3000.", 5, 5, kAttrText);
     } else {
@@ -114,28 +116,30 @@ void ProgressScreen() {
     DrawProgressBox("INSTALLATION PROGRESS");
 }
 
-// The earlier archive is set aside (AsideName) while the
-// archiver runs, so the new one holds only this run's files, and it comes
-// back when no new archive appears: a backup is never lost before its
-// successor exists. An earlier archive that cannot be set aside stays as it
-// is, and the archiver is not run.
+const char kBackupArchive[] = "OLD-CFG.ZIP";
+
+// Whatever stands under the archive's name (an earlier archive, or on the
+// host a link, dangling or not) is set aside (AsideName) while the archiver
+// runs, so the new archive holds only this run's files and nothing is
+// written through what was there; it comes back when no new archive
+// appears: a backup is never lost before its successor exists. Something
+// that cannot be set aside stays as it is, and the archiver is not run.
 bool ZipBackup(const Text& archive, const Text& files) {
     const Text aside = AsideName(archive);
-    if (FileExists(archive)) {
-        DeleteFile(aside);  // older than the archive: left by a run that was stopped after its backup
-        if (!RenameFile(archive, aside)) return false;
-    }
+    if (!RenameFile(archive, aside) && FileExists(archive, kAttrDirectory)) return false;
     Text tail = MakeText("/c PKZIP ");
     Append(tail, archive);
     AppendChar(tail, ' ');
     Append(tail, files);
     Append(tail, " >NUL");
     RunCommand(tail);
+    // The rename back fails harmlessly when nothing was set aside.
+    if (!FileExists(archive) && RenameFile(aside, archive)) return false;
     if (FileExists(archive)) {
         DeleteFile(aside);
         return true;
     }
-    RenameFile(aside, archive);  // fails harmlessly when there was none
+    BackupAside = FileExists(aside);  // the final note says where it is
     return false;
 }
 
@@ -160,15 +164,19 @@ void DeleteMatching(const Text& pattern) {
 
 void ClearOldRelease() {
     RefreshProgramSize();
-    CheckDiskSpace(false);
-    for (const char* name : kOldProgramFiles) DeleteFile(MakeText(name));
-    for (const char* pattern : kOldFilePatterns) DeleteMatching(MakeText(pattern));
+    CheckDiskSpace(false, ClusterShortfall(true));
+    for (const char* name : OldProgramFiles) DeleteFile(MakeText(name));
+    for (const char* pattern : OldFilePatterns) DeleteMatching(MakeText(pattern));
 }
 
 void FinishInstall() {
     HandleOldNodeList();
     if (ExportMissing) ConsoleLine("--- NOTE: the configuration was not exported");
-    if (BackupMissing) ConsoleLine("--- NOTE: no new backup of the configuration in OLD-CFG.ZIP");
+    if (BackupAside) {
+        ConsoleLine("--- NOTE: no new backup; the earlier one is in OLD-CFG.$$@");
+    } else if (BackupMissing) {
+        ConsoleLine("--- NOTE: no new backup of the configuration in OLD-CFG.ZIP");
+    }
     HandleClose(ReleaseHandle);
     for (const char* name : kObsoleteFiles) DeleteFile(MakeText(name));
     SaveSettings();
@@ -192,7 +200,7 @@ void FinishInstall() {
         // Keys typed during the work would garble the command or crowd it out.
         PushKeys(MakeText("WM\r"), true);
     }
-    EndProgram(kExitDone);
+    EndProgram(BackupAside ? kExitBackupAside : kExitDone);
 }
 
 }  // namespace wm

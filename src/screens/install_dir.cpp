@@ -29,6 +29,12 @@ bool EnterDirectory(const Text& dir) {
     return false;
 }
 
+// An installation to upgrade in the current directory.
+bool UpgradeHere() {
+    FindData found;
+    return FindFirst("WM.EXE", kAttrArchive, found);
+}
+
 }  // namespace
 
 // An empty text probes the current folder, as the installation then uses it.
@@ -76,12 +82,12 @@ uint8_t InstallDirScreen() {
         }
         CountFreedSpace();
         RefreshProgramSize();
-        CheckDiskSpace(true);
+        CheckDiskSpace(true, ClusterShortfall(UpgradeHere()));
     } while (key != kKeyEsc && key != kKeyF10);
 
     if (key == kKeyEsc) CancelInstall();
-    FindData found;
-    return FindFirst(MakeText("WM.EXE"), kAttrArchive, found) ? '1' : '0';
+    PutLeftoversRight();  // before WM.EXE tells an upgrade: it may be set aside
+    return UpgradeHere() ? '1' : '0';
 }
 
 }  // namespace wm

@@ -75,16 +75,17 @@ OpenFile* FileOf(SimPc::Impl& m, int16_t handle) {
     return &*m.handles[handle];
 }
 
+// The largest size the file can reach with the drive's free space.
+uint64_t Reach(const Drive& d, const Node& file) {
+    const uint64_t room = d.Held(file.data.size()) + d.freeBytes;
+    return d.wholeClusters ? room / d.Cluster() * d.Cluster() : room;
+}
+
 // Sets the file's size, using up or giving back free space; a file can grow
 // only as far as the free space reaches. Returns the size reached.
 uint64_t Resize(Drive& d, Node& file, uint64_t size) {
-    uint64_t old = file.data.size();
-    if (size > old) size = std::min(size, old + d.freeBytes);
-    if (size >= old) {
-        d.freeBytes -= size - old;
-    } else {
-        d.freeBytes += old - size;
-    }
+    if (size > file.data.size()) size = std::min(size, Reach(d, file));
+    d.freeBytes = d.freeBytes + d.Held(file.data.size()) - d.Held(size);
     file.data.resize(size);
     return size;
 }
@@ -94,7 +95,7 @@ uint32_t PutBytes(Drive& d, Node& file, uint64_t pos, const void* src, uint32_t 
     if (n == 0) return 0;
     uint64_t end = pos + n;
     if (end > file.data.size()) {
-        uint64_t reach = file.data.size() + d.freeBytes;
+        uint64_t reach = Reach(d, file);
         if (pos >= reach) return 0;  // not even a gap fits: the file stays
         end = std::min(end, reach);
         Resize(d, file, end);
@@ -104,10 +105,10 @@ uint32_t PutBytes(Drive& d, Node& file, uint64_t pos, const void* src, uint32_t 
     return count;
 }
 
-uint64_t UsedBytes(const Node& dir) {
+uint64_t UsedBytes(const Drive& d, const Node& dir) {
     uint64_t sum = 0;
     for (const auto& [name, child] : dir.children) {
-        sum += child->isDir ? UsedBytes(*child) : child->data.size();
+        sum += child->isDir ? UsedBytes(d, *child) : d.Held(child->data.size());
     }
     return sum;
 }
@@ -221,12 +222,16 @@ uint64_t SimPc::FreeBytes(char letter) const { return PresentDrive(*impl_, lette
 
 void SimPc::SetReadOnlyDrive(char letter, bool readOnly) { PresentDrive(*impl_, letter).readOnly = readOnly; }
 
+void SimPc::SetDriveKind(char letter, const DriveKind& kind) { PresentDrive(*impl_, letter).kind = kind; }
+
 void SimPc::SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector) {
     if (sectorsPerCluster == 0 || bytesPerSector == 0) throw std::invalid_argument("empty cluster");
     Drive& d = PresentDrive(*impl_, letter);
     d.sectorsPerCluster = sectorsPerCluster;
     d.bytesPerSector = bytesPerSector;
 }
+
+void SimPc::AllocateWholeClusters(char letter, bool whole) { PresentDrive(*impl_, letter).wholeClusters = whole; }
 
 void SimPc::SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported) {
     PresentDrive(*impl_, letter).reported = reported;
@@ -257,6 +262,7 @@ void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t a
     if (!node) node = NewNode(*impl_, r.comps.back(), false, 0);
     node->attr = attr & kSettableAttrs;
     node->data = bytes;
+    node->committed = true;
     node->date = date;
     node->time = time;
 }
@@ -307,6 +313,30 @@ int SimPc::OpenHandleCount() const {
                              [](const auto& h) { return h.has_value(); }));
 }
 
+const std::vector<RenameCall>& SimPc::Renames() const { return impl_->renames; }
+
+namespace {
+
+void EmptyUncommitted(Drive& d, Node& dir) {
+    for (auto& [name, node] : dir.children) {
+        if (node->isDir) {
+            EmptyUncommitted(d, *node);
+        } else if (!node->committed) {
+            Resize(d, *node, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void SimPc::Crash() {
+    for (auto& h : impl_->handles) h.reset();
+    impl_->searches.clear();
+    for (auto& d : impl_->drives)
+        if (d) EmptyUncommitted(*d, *d->root);
+    ForgetKeys();
+}
+
 // ---- DOS: drives and directories ------------------------------------------------------
 
 uint8_t SimPc::DosSelectDrive(uint8_t drive) {
@@ -332,13 +362,27 @@ bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
         out = *dr.reported;
         return true;
     }
-    uint64_t cluster = uint64_t(dr.sectorsPerCluster) * dr.bytesPerSector;
+    const uint64_t cluster = dr.Cluster();
     auto clusters = [cluster](uint64_t bytes) { return uint16_t(std::min<uint64_t>(bytes / cluster, 0xFFFF)); };
     out.sectorsPerCluster = dr.sectorsPerCluster;
     out.bytesPerSector = dr.bytesPerSector;
     out.freeClusters = clusters(dr.freeBytes);
-    out.totalClusters = clusters(dr.freeBytes + UsedBytes(*dr.root));
+    out.totalClusters = clusters(dr.freeBytes + UsedBytes(dr, *dr.root));
     return true;
+}
+
+int16_t SimPc::DosDriveRemovable(uint8_t drive) {
+    Touch(*impl_);
+    const int d = NumberedDrive(*impl_, drive);
+    if (d < 0) return -wm::kErrInvalidDrive;
+    const DriveKind& kind = impl_->drives[d]->kind;
+    if (kind.remote) return -wm::kErrInvalidFunction;
+    return kind.removable ? 0 : 1;
+}
+
+bool SimPc::CdRomDrive(uint8_t drive) {
+    Touch(*impl_);
+    return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;
 }
 
 int16_t SimPc::DosMakeDir(const char* path) {
@@ -385,6 +429,7 @@ int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
     if (e.node) {
         if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly)) return -wm::kErrAccessDenied;
         Resize(d, *e.node, 0);
+        e.node->committed = false;
         e.node->date = impl_->clockDate;
         e.node->time = impl_->clockTime;
     } else {
@@ -421,7 +466,7 @@ int16_t SimPc::DosDelete(const char* path) {
     if (!e.node) return -wm::kErrFileNotFound;
     Drive& d = *impl_->drives[e.drive];
     if (e.node->isDir || (e.node->attr & wm::kAttrReadOnly) || d.readOnly) return -wm::kErrAccessDenied;
-    d.freeBytes += e.node->data.size();
+    d.freeBytes += d.Held(e.node->data.size());
     e.parent->children.erase(e.name);
     return 0;
 }
@@ -456,6 +501,7 @@ int16_t SimPc::DosRename(const char* from, const char* to) {
     a.parent->children.erase(a.name);
     a.node->name = b.name;
     b.parent->children[b.name] = a.node;
+    impl_->renames.push_back(RenameCall{from, to, a.node->committed});
     return 0;
 }
 
@@ -498,6 +544,7 @@ int32_t SimPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
     if (!f->canWrite) return -wm::kErrAccessDenied;
     Drive& d = *impl_->drives[f->drive];
     f->written = true;
+    f->node->committed = false;
     if (count == 0) {
         Resize(d, *f->node, f->pos);
         return 0;
@@ -521,6 +568,14 @@ int32_t SimPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
     }
     f->pos = base + uint32_t(offset);  // DOS's pointer wraps at 32 bits
     return int32_t(f->pos);
+}
+
+int16_t SimPc::DosCommit(int16_t handle) {
+    if (int16_t e = BeginOp(*this, *impl_, Op::Commit)) return int16_t(-e);
+    OpenFile* f = FileOf(*impl_, handle);
+    if (f == nullptr) return -wm::kErrInvalidHandle;
+    f->node->committed = true;
+    return 0;
 }
 
 int16_t SimPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {

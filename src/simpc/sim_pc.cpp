@@ -161,6 +161,18 @@ void SimPc::SetMonochrome(bool mono) {
     wm::PutLe16(impl_->bda + wm::kBdaCursorShape, wm::DefaultCursorShape(mono));  // a mode set resets it
 }
 
+void SimPc::SetVideoMode(uint8_t mode) { impl_->bda[wm::kBdaVideoMode] = mode; }
+
+void SimPc::BiosSetVideoMode(uint8_t mode) {
+    Touch(*impl_);
+    Impl& m = *impl_;
+    m.bda[wm::kBdaVideoMode] = mode;
+    m.bda[wm::kBdaColumns] = mode <= 1 ? 40 : wm::kScreenCols;
+    FillScreen(' ', kBlankAttr);
+    BiosSetCursorPos(0, 0);
+    wm::PutLe16(m.bda + wm::kBdaCursorShape, wm::DefaultCursorShape(mode == wm::kModeMono));
+}
+
 uint8_t SimPc::CharAt(int row, int col) const { return impl_->video[CellIndex(row, col)]; }
 uint8_t SimPc::AttrAt(int row, int col) const { return impl_->video[CellIndex(row, col) + 1]; }
 
@@ -289,6 +301,14 @@ size_t SimPc::ScriptedKeysLeft() const {
     return n;
 }
 
+void SimPc::ForgetKeys() {
+    impl_->batches.clear();
+    impl_->typingFront = false;
+    impl_->pendingScan = false;
+    impl_->emptyPolls = 0;
+    wm::PutLe16(impl_->bda + wm::kBdaKeyHead, Word(*impl_, wm::kBdaKeyTail));
+}
+
 std::vector<Key> SimPc::RingKeys() const {
     std::vector<Key> keys;
     CheckRing(*impl_);
@@ -333,11 +353,44 @@ bool SimPc::BiosKeyWaiting() {
     return false;
 }
 
+// ---- Memory --------------------------------------------------------------------------------
+
+void SimPc::SetFreeParagraphs(uint16_t paragraphs) { impl_->freeParagraphs = paragraphs; }
+uint16_t SimPc::FreeParagraphs() const { return impl_->freeParagraphs; }
+bool SimPc::FarBlockHeld() const { return impl_->farBlockHeld; }
+
+int16_t SimPc::DosAllocFarBlock(uint16_t& largest) {
+    Touch(*impl_);
+    Impl& m = *impl_;
+    largest = m.freeParagraphs;
+    if (m.farBlockHeld) return 0;
+    if (m.freeParagraphs < wm::kFarBlockParagraphs) return -wm::kErrInsufficientMemory;
+    m.freeParagraphs = uint16_t(m.freeParagraphs - wm::kFarBlockParagraphs);
+    m.farBlockHeld = true;
+    return 0;
+}
+
+// A child would have used the memory: the block's bytes do not survive.
+int16_t SimPc::DosFreeFarBlock() {
+    Touch(*impl_);
+    Impl& m = *impl_;
+    if (!m.farBlockHeld) return 0;
+    m.farBlockHeld = false;
+    m.freeParagraphs = uint16_t(std::min<unsigned>(m.freeParagraphs + wm::kFarBlockParagraphs, 0xFFFF));
+    for (uint16_t i = 0; i < wm::kFarBlockSize; ++i) Pc::SetFarByte(i, uint8_t(0xA5 ^ i));
+    return 0;
+}
+
+int32_t SimPc::DosReadFar(int16_t handle, uint16_t offset, uint16_t count) {
+    if (!impl_->farBlockHeld) return -wm::kErrInsufficientMemory;
+    return Pc::DosReadFar(handle, offset, count);
+}
+
 // ---- Programs ----------------------------------------------------------------------------
 
 int16_t SimPc::DosExec(const char* program, const char* tail) {
     if (int16_t e = BeginOp(*this, *impl_, Op::Exec)) return int16_t(-e);
-    ExecCall call{program ? program : "", tail ? tail : "", CurrentDir()};
+    ExecCall call{program ? program : "", tail ? tail : "", CurrentDir(), impl_->freeParagraphs};
     execs.push_back(call);
     return onExec ? onExec(*this, call) : int16_t(0);
 }

@@ -32,7 +32,8 @@
 //   bytes truncates or extends the file to the pointer. When the drive has
 //   less free space than the write needs, what fits is written and the short
 //   count reported, without an error (disk full). Space is kept in bytes, not
-//   rounded to clusters; deleting and truncating give it back.
+//   rounded to clusters, unless AllocateWholeClusters makes a drive hold
+//   whole clusters as FAT does; deleting and truncating give it back.
 // - Dates: a new file or directory gets the clock's date and time; a file
 //   written through a handle gets the clock at close, unless 57h set a date
 //   and time on that handle, which is recorded at close instead. Create sets
@@ -43,6 +44,13 @@
 //   other bit: 5); a directory keeps its directory bit. 56h: 2 missing source,
 //   5 existing target, 17 other drive; directories cannot be renamed (5), as
 //   in DOS 3.3; read-only files can.
+// - 68h: the file's bytes count as on the disk from then on, until it is
+//   written again (what Crash keeps); Renames() tells for each rename
+//   whether its file was.
+// - 4408h and 150Bh answer from SetDriveKind (a fixed local drive
+//   unless set); 4408h gives 1 for a remote drive, 15 for an absent one.
+// - Memory: the far block is taken from SetFreeParagraphs' free memory and
+//   given back to it; read into while not held, it gives 8.
 // - A read-only drive (SetReadOnlyDrive) refuses create, open for writing,
 //   delete, make directory, rename and set attributes with 5, as drives
 //   reached through a redirector (CD-ROM, network) answer.
@@ -89,14 +97,33 @@ namespace wm::sim {
 enum class Op {
     ReadKey, SelectDrive, FreeSpace, MakeDir, ChangeDir, Create, Open, Close, Read,
     Write, Delete, Seek, GetAttr, SetAttr, CurrentDir, Exec, FindFirst, FindNext,
-    Rename, SetFileTime,
+    Rename, SetFileTime, Commit,
 };
 
 struct ExecCall {
     std::string program;     // as the core passed it
     std::string tail;        // as the core passed it
     std::string currentDir;  // "C:\DIR" at the moment of the call
+    uint16_t freeParagraphs = 0;  // the largest block the child could have
 };
+
+// A rename DOS carried out, with the names as the core passed them, and
+// whether the file's bytes were on the disk (committed) at that moment.
+struct RenameCall {
+    std::string from;
+    std::string to;
+    bool committed = false;
+};
+
+// What 4408h and MSCDEX's 150Bh say of a drive.
+struct DriveKind {
+    bool removable = false;
+    bool remote = false;  // reached through a redirector: 4408h cannot tell (1)
+    bool cdRom = false;   // MSCDEX serves it
+};
+
+// Free conventional memory unless a test sets it: about 512 KB.
+constexpr uint16_t kPlentyOfMemory = 0x8000;
 
 // One keystroke: a character (scan 0 unless given), or an extended key
 // (character 0 and its scan code), as the BIOS ring holds them.
@@ -121,8 +148,13 @@ public:
     void SetFreeBytes(char letter, uint64_t bytes);
     uint64_t FreeBytes(char letter) const;
     void SetReadOnlyDrive(char letter, bool readOnly);  // refuses every change
+    void SetDriveKind(char letter, const DriveKind& kind);
     // Cluster geometry for 36h (8 sectors of 512 bytes unless set).
     void SetGeometry(char letter, uint16_t sectorsPerCluster, uint16_t bytesPerSector);
+    // Files on the drive hold whole clusters of its geometry, as on FAT: a
+    // file of 1 byte uses up a cluster, and a write stops where the free
+    // clusters end.
+    void AllocateWholeClusters(char letter, bool whole = true);
     // Values 36h reports exactly, whatever the free bytes; nullopt goes back
     // to computing them.
     void SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported);
@@ -145,6 +177,15 @@ public:
     // 1 January 1996, 12:00:00 at start.
     void SetClock(uint16_t date, uint16_t time);
     int OpenHandleCount() const;  // file handles open now (not 0-4)
+    // Every rename done so far, in order.
+    const std::vector<RenameCall>& Renames() const;
+    // The machine stops dead and starts again, as after a power cut: open
+    // files and searches are forgotten, the keyboard ring and the typed
+    // script are emptied, and every file written since its last commit (68h)
+    // is left empty, as a disk cache that never reached the disk leaves a
+    // file (its name and entry stay). Files put by the test count as on the
+    // disk. Directory changes (creates, renames, deletes) all survive.
+    void Crash();
     static constexpr int kMaxHandles = wm::kHandleCount;
 
     // ---- Program start-up ----
@@ -152,8 +193,20 @@ public:
     void SetCommandTail(const std::string& tail);
     void SetEnv(const std::string& name, const std::optional<std::string>& value);
 
+    // ---- Memory ----
+    // The largest block DOS could give now, in paragraphs, the far block
+    // not counted while the program holds it. The far block is taken from
+    // it (48h) and given back (49h), its bytes then overwritten, as DOS
+    // would give them to the next program.
+    void SetFreeParagraphs(uint16_t paragraphs);
+    uint16_t FreeParagraphs() const;
+    bool FarBlockHeld() const;
+
     // ---- Display ----
     void SetMonochrome(bool mono);  // equipment word and video mode 7
+    // The video mode as the BIOS left it before the program (the page and
+    // equipment word unchanged).
+    void SetVideoMode(uint8_t mode);
     uint8_t CharAt(int row, int col) const;
     uint8_t AttrAt(int row, int col) const;
     std::string RowText(int row) const;  // the 80 characters of a row
@@ -252,20 +305,28 @@ public:
     int16_t DosFindNext(wm::FindData& dta) override;
     int16_t DosRename(const char* from, const char* to) override;
     int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
+    int16_t DosCommit(int16_t handle) override;
+    int16_t DosDriveRemovable(uint8_t drive) override;
     [[noreturn]] void DosExit(uint8_t code) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
     const char* GetEnv(const char* name) override;
     uint16_t BiosEquipment() override;
     uint8_t BiosVideoMode() override;
+    // Clears the page to blanks in 07h, cursor at 0,0 in the mode's shape.
+    void BiosSetVideoMode(uint8_t mode) override;
     void BiosSetCursorShape(uint16_t shape) override;
     void BiosSetCursorPos(uint8_t row, uint8_t col) override;
     void BiosGetCursorPos(uint8_t& row, uint8_t& col) override;
     void BiosTeletype(uint8_t ch) override;
     void BiosSetBorder(uint8_t colour) override;
+    bool CdRomDrive(uint8_t drive) override;
     bool BiosKeyWaiting() override;
     uint8_t PeekByte(uint16_t segment, uint16_t offset) override;
     void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) override;
+    int16_t DosAllocFarBlock(uint16_t& largest) override;
+    int16_t DosFreeFarBlock() override;
+    int32_t DosReadFar(int16_t handle, uint16_t offset, uint16_t count) override;
     // The machine's own memory, for tests: the BIOS data area and the page.
     uint8_t* BiosDataArea();
     uint8_t* VideoMemory(uint16_t segment = wm::kColourSegment);
@@ -273,6 +334,7 @@ public:
     struct Impl;  // the machine's state (sim_state.h)
 
 private:
+    void ForgetKeys();  // the ring and the script emptied (Crash)
     // Leaves Run through longjmp; no object with a destructor is alive in
     // the frames of this machine's own code when it is called.
     [[noreturn]] void EndRun(const RunResult& result);

@@ -24,6 +24,9 @@ struct Node {
     uint16_t date = 0;
     uint16_t time = 0;
     std::string data;
+    // The bytes are on the disk: put there by the test, or written and then
+    // committed (68h). A crash empties a file that is not.
+    bool committed = false;
     std::map<std::string, std::shared_ptr<Node>> children;
 };
 
@@ -32,9 +35,17 @@ struct Drive {
     std::vector<std::string> cwd;  // components below the root
     uint64_t freeBytes = 0;
     bool readOnly = false;
+    DriveKind kind;
     uint16_t sectorsPerCluster = 8;
     uint16_t bytesPerSector = 512;
+    bool wholeClusters = false;  // files hold whole clusters, as on FAT
     std::optional<wm::DiskFree> reported;
+
+    uint64_t Cluster() const { return uint64_t(sectorsPerCluster) * bytesPerSector; }
+    // The space a file of this size holds.
+    uint64_t Held(uint64_t size) const {
+        return wholeClusters ? (size + Cluster() - 1) / Cluster() * Cluster() : size;
+    }
 };
 
 // An open file. The node is shared so that a file deleted or renamed while
@@ -88,6 +99,11 @@ struct SimPc::Impl {
     std::string commandTail;  // the tail, then a carriage return as in the PSP
     std::map<std::string, std::string> env;
 
+    // Conventional memory: free paragraphs besides the far block, and
+    // whether the block is the program's.
+    uint16_t freeParagraphs = kPlentyOfMemory;
+    bool farBlockHeld = false;
+
     uint8_t bda[wm::kBdaSize] = {};
     uint8_t video[wm::kVideoBytes] = {};
     uint8_t border = 0;
@@ -103,6 +119,8 @@ struct SimPc::Impl {
     std::map<Op, int> calls;
     std::map<Op, std::vector<Fault>> faults;
     std::optional<uint16_t> shortLimit;  // for the Read or Write in progress
+
+    std::vector<RenameCall> renames;
 
     std::jmp_buf* jump = nullptr;
     RunResult result;

@@ -149,3 +149,35 @@ TEST(Handles, CreateGivesAnEmptyArchiveFileOrTheErrorNegated) {
 
 }  // namespace
 }  // namespace wm::test
+
+namespace wm::test {
+namespace {
+
+// 68h: a DOS without it (error 1) has nothing to wait for; any other error
+// means the data may not be on the disk. A failed open commits nothing.
+TEST(Handles, ACommitIsDoneUnlessTheDiskRefusedIt) {
+    struct Case {
+        int16_t error;  // 0: none
+        bool done;
+    };
+    for (const Case c : {Case{0, true}, Case{kErrInvalidFunction, true}, Case{kErrGeneralFailure, false},
+                         Case{kErrInvalidHandle, false}}) {
+        SCOPED_TRACE(c.error);
+        sim::SimPc sim;
+        bool done = !c.done, negative = true;
+        ASSERT_FALSE(sim.Run([&] {
+                           const int16_t h = HandleCreate(MakeText("C:\\F.DAT"));
+                           ASSERT_GE(h, 0);
+                           if (c.error != 0) sim.FailOnce(sim::Op::Commit, 1, c.error);
+                           done = HandleCommit(h);
+                           negative = HandleCommit(-kErrAccessDenied);
+                           HandleClose(h);
+                       }).exited);
+        EXPECT_EQ(done, c.done);
+        EXPECT_FALSE(negative);
+        EXPECT_EQ(sim.Calls(sim::Op::Commit), 1);
+    }
+}
+
+}  // namespace
+}  // namespace wm::test

@@ -1,5 +1,6 @@
 #include "dos_machines.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,6 +41,11 @@ void WriteHostFile(const fs::path& path, const Bytes& bytes) {
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return s;
 }
 
@@ -126,11 +132,14 @@ std::string RunBatch(const DosRun& run, bool redirected, bool queueDump) {
     b += run.zipOnPath || run.shellRunsQueuedKeys ? "set PATH=C:\\HARNESS;Z:\\\r\n" : "set PATH=Z:\\\r\n";
     if (run.comspecUnset) b += "set COMSPEC=\r\n";
     if (!run.ringKeys.empty()) b += "C:\\HARNESS\\STUFF.COM " + run.ringKeys + "\r\n";
+    for (const std::string& line : run.before) b += line + "\r\n";
+    b += run.startDir.substr(0, 2) + "\r\n";
     b += "cd " + run.startDir.substr(2) + "\r\n";
     b += ProgramIn(run.startDir);
     if (!run.parameters.empty()) b += " " + run.parameters;
     if (redirected) b += " < C:\\HARNESS\\KEYS.IN";
     b += "\r\n";
+    if (run.breakAfter) b += "C:\\HARNESS\\BREAKST.COM\r\n";  // before errorlevel is lost
     if (!run.shellRunsQueuedKeys) return b + RecordBatch();
     return b + (queueDump ? "C:\\HARNESS\\QUEUE.COM\r\n" : "");
 }
@@ -141,6 +150,9 @@ std::string DosLines(const std::string& text) {
     return out;
 }
 
+// Drive D:'s files, in a folder of drive C:'s (left out of C:'s files).
+constexpr char kCdRomFolder[] = "CDROM";
+
 // A fixed speed: with "max", DOSBox-X's wasm build now and then aborts while
 // the program works on its floppy.
 std::string MachineConf(const DosRun& run, const std::string& mountC, const std::string& mountA,
@@ -148,14 +160,16 @@ std::string MachineConf(const DosRun& run, const std::string& mountC, const std:
     std::string c =
         "[sdl]\nautolock=false\n"
         "[dosbox]\nmachine=" + std::string(run.mono ? "hercules" : "svga_s3") + "\nmemsize=16\n"
-        "[cpu]\ncore=normal\ncycles=fixed 50000\n"
+        "[cpu]\ncore=normal\ncycles=fixed " + std::to_string(run.cycles) + "\n"
         "[mixer]\nnosound=true\n"
         "[speaker]\npcspeaker=false\n"
         "[autoexec]\n@echo off\n";
     c += "mount c " + mountC;
-    if (run.freeClusters) c += " -size 512,1,65535," + std::to_string(*run.freeClusters);
+    if (run.freeClusters)
+        c += " -size 512," + std::to_string(run.sectorsPerCluster) + ",65535," + std::to_string(*run.freeClusters);
     c += " > NUL\n";
-    if (run.floppyA) c += mountA + " > NUL\n";
+    if (run.cdromD) c += "mount d " + mountC + "/" + kCdRomFolder + " -t cdrom > NUL\n";
+    if (run.floppyA) c += mountA + (run.writeProtectedA ? " -ro" : "") + " > NUL\n";
     // When the shell goes on, D.BAT ends the machine instead.
     c += "c:\ncall C:\\HARNESS\\RUN.BAT\n" + (run.shellRunsQueuedKeys ? "" : after);
     return c;
@@ -173,8 +187,12 @@ void PlaceHarness(const fs::path& c, const DosRun& run, bool redirected, bool qu
     WriteHostFile(h / "KEYS.IN", run.keys);
     if (run.zipOnPath) WriteHostFile(h / "PKZIP.COM", ZipProgram());
     if (!run.ringKeys.empty()) WriteHostFile(h / "STUFF.COM", ReadHostFile(WM_DOS_STUFF));
-    for (const auto& [path, bytes] : run.files)
+    for (const char* program : {"MEMFREE", "VIDMODE", "BREAKST"})
+        WriteHostFile(h / (std::string(program) + ".COM"), ReadHostFile(fs::path(WM_DOS_PROGRAMS_DIR) / (Lower(program) + ".com")));
+    for (const auto& [path, bytes] : run.files) {
         if (Upper(path).rfind("C:\\", 0) == 0) WriteHostFile(c / BelowDrive(Upper(path)), bytes);
+        if (Upper(path).rfind("D:\\", 0) == 0) WriteHostFile(c / kCdRomFolder / BelowDrive(Upper(path)), bytes);
+    }
 }
 
 // SCREEN.BIN: the 4000 bytes of the text page, then the BIOS data area.
@@ -184,12 +202,16 @@ void ReadScreen(const fs::path& harness, DosOutcome& out) {
     std::copy(dump.begin(), dump.begin() + 4000, out.screen.begin());
     const auto* bda = reinterpret_cast<const uint8_t*>(dump.data() + 4000);
     const auto word = [&](int at) { return uint16_t(bda[at] | (bda[at + 1] << 8)); };
+    out.videoMode = bda[0x49];
+    out.columns = bda[0x4A];
     for (uint16_t at = word(0x1A); at != word(0x1C); at = uint16_t(at + 2 >= 0x3E ? 0x1E : at + 2)) {
         if (at < 0x1E || at >= 0x3E || out.ring.size() > 16) throw std::runtime_error("keyboard ring out of order");
         out.ring.push_back(RingKey{bda[at], bda[at + 1]});
     }
     const Bytes rc = ReadHostFile(harness / "RC.TXT");
     out.exitCode = rc.rfind("200", 0) == 0 ? 200 : rc.rfind("0", 0) == 0 ? 0 : -1;
+    for (const char* report : {"MEMFREE.TXT", "BREAK.TXT", "HANDLERS.TXT"})
+        if (fs::exists(harness / report)) out.reports[report] = ReadHostFile(harness / report);
 }
 
 // Every file below the folder of a drive ("C:\\"), the harness's own left out.
@@ -198,6 +220,11 @@ void ReadDrive(const fs::path& folder, const std::string& drive, DosOutcome& out
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), folder).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
+        std::string drive = "C:\\";
+        if (rel.rfind(std::string(kCdRomFolder) + "/", 0) == 0) {
+            rel = rel.substr(sizeof kCdRomFolder);
+            drive = "D:\\";
+        }
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
         out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
     }
@@ -224,6 +251,13 @@ struct Fat12 {
     size_t RootStart() const { return size_t(reserved + fats * sectorsPerFat) * bytesPerSector; }
     size_t DataStart() const { return RootStart() + size_t(rootEntries) * 32; }
     size_t ClusterBytes() const { return size_t(bytesPerSector) * sectorsPerCluster; }
+    int FreeClusters() const {
+        const auto w = [&](int at) { return uint8_t(image[at]) | (uint8_t(image[at + 1]) << 8); };
+        const int clusters = int((size_t(w(19)) * bytesPerSector - DataStart()) / ClusterBytes());
+        int free = 0;
+        for (int c = 2; c < clusters + 2; ++c) free += Next(c) == 0;
+        return free;
+    }
     int Next(int cluster) const {
         const size_t at = size_t(reserved) * bytesPerSector + size_t(cluster) * 3 / 2;
         const int v = uint8_t(image[at]) | (uint8_t(image[at + 1]) << 8);
@@ -260,23 +294,44 @@ struct Fat12 {
     }
 };
 
-// A blank formatted 1.44 MB floppy image with the A: files of the run.
+// A blank formatted 1.44 MB floppy image with the A: files of the run, its
+// read-only ones marked, and the filler that leaves the free clusters asked for.
 Bytes MakeFloppy(const DosRun& run, const fs::path& scratch) {
     const fs::path img = scratch / "A.IMG";
     const fs::path log = scratch / "mtools.log";
-    if (!RunHostCommand({"mformat", "-C", "-f", "1440", "-i", img.string(), "::"}, {}, log, 30))
-        throw std::runtime_error("mformat failed: " + ReadHostFile(log));
-    for (const auto& [path, bytes] : run.files) {
-        const std::string p = Upper(path);
-        if (p.rfind("A:\\", 0) != 0) continue;
-        std::string rel = p.substr(3);
-        for (char& ch : rel) ch = ch == '\\' ? '/' : ch;
+    std::vector<std::string> format = {"mformat", "-C", "-f", "1440"};
+    if (run.floppyClusterSectors != 0) format.insert(format.end(), {"-c", std::to_string(run.floppyClusterSectors)});
+    format.insert(format.end(), {"-i", img.string(), "::"});
+    if (!RunHostCommand(format, {}, log, 30)) throw std::runtime_error("mformat failed: " + ReadHostFile(log));
+    const auto copy = [&](const std::string& rel, const Bytes& bytes) {
         for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
             RunHostCommand({"mmd", "-D", "s", "-i", img.string(), "::/" + rel.substr(0, slash)}, {}, log, 30);
         const fs::path local = scratch / "mcopy.tmp";
         WriteHostFile(local, bytes);
         if (!RunHostCommand({"mcopy", "-o", "-i", img.string(), local.string(), "::/" + rel}, {}, log, 30))
             throw std::runtime_error("mcopy failed: " + ReadHostFile(log));
+    };
+    const auto onFloppy = [](const std::string& path) -> std::optional<std::string> {
+        const std::string p = Upper(path);
+        if (p.rfind("A:\\", 0) != 0) return std::nullopt;
+        std::string rel = p.substr(3);
+        for (char& ch : rel) ch = ch == '\\' ? '/' : ch;
+        return rel;
+    };
+    for (const auto& [path, bytes] : run.files)
+        if (const auto rel = onFloppy(path)) copy(*rel, bytes);
+    for (const std::string& path : run.readOnly) {
+        const auto rel = onFloppy(path);
+        if (rel && !RunHostCommand({"mattrib", "-i", img.string(), "+r", "::/" + *rel}, {}, log, 30))
+            throw std::runtime_error("mattrib failed: " + ReadHostFile(log));
+    }
+    if (run.floppyFreeClusters) {
+        const Fat12 fat(ReadHostFile(img));
+        const int filler = fat.FreeClusters() - *run.floppyFreeClusters;
+        if (filler <= 0) throw std::runtime_error("the floppy has too few clusters for the filler");
+        copy("FILLER.BIN", Bytes(size_t(filler) * fat.ClusterBytes(), 'f'));
+        if (Fat12(ReadHostFile(img)).FreeClusters() != *run.floppyFreeClusters)
+            throw std::runtime_error("the filler left another number of clusters free");
     }
     return ReadHostFile(img);
 }
@@ -294,9 +349,16 @@ int16_t PlayChild(sim::SimPc& sim, const sim::ExecCall& call, bool zipOnPath) {
     std::string slashC, program, first;
     words >> slashC >> program >> first;
     const std::string dir = call.currentDir.back() == '\\' ? call.currentDir : call.currentDir + "\\";
-    if (Upper(program) == "WM" && sim.FileBytes(dir + "WM.EXE") == ExportProgram())
-        sim.PutFile(dir + "WENDMOR.AUT", kExportText);
-    if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) sim.PutFile(dir + Upper(first), kZipText);
+    // Written through DOS, as the stand-ins write, so they use up free space.
+    const auto write = [&sim](const std::string& path, const std::string& text) {
+        const int16_t h = sim.DosCreate(path.c_str(), wm::kAttrArchive);
+        sim.DosWrite(h, uint16_t(text.size()), text.data());
+        sim.DosClose(h);
+    };
+    const auto wm = sim.FileBytes(dir + "WM.EXE");
+    if (Upper(program) == "WM" && (wm == ExportProgram() || wm == MemFreeProgram() || wm == HandlersProgram()))
+        write(dir + "WENDMOR.AUT", kExportText);
+    if (Upper(program) == "PKZIP" && zipOnPath && !first.empty()) write(dir + Upper(first), kZipText);
     return 0;
 }
 
@@ -324,20 +386,24 @@ std::string Hex(unsigned v, int width) {
 
 }  // namespace
 
-const Bytes& ExportProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_EXPORT_PROGRAM);
-    return bytes;
+namespace {
+
+// A file of the build, read at its first use.
+const Bytes& BuildFile(const char* path) {
+    static std::map<std::string, Bytes> files;
+    auto it = files.find(path);
+    if (it == files.end()) it = files.emplace(path, ReadHostFile(path)).first;
+    return it->second;
 }
 
-const Bytes& ZipProgram() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_ZIP_PROGRAM);
-    return bytes;
-}
+}  // namespace
 
-const Bytes& Release() {
-    static const Bytes bytes = ReadHostFile(WM_DOS_RELEASE);
-    return bytes;
-}
+const Bytes& Release() { return BuildFile(WM_DOS_RELEASE); }
+const Bytes& Archive() { return BuildFile(WM_DOS_ARCHIVE); }
+const Bytes& ExportProgram() { return BuildFile(WM_DOS_EXPORT_PROGRAM); }
+const Bytes& ZipProgram() { return BuildFile(WM_DOS_ZIP_PROGRAM); }
+const Bytes& MemFreeProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/memfree.com"); }
+const Bytes& HandlersProgram() { return BuildFile(WM_DOS_PROGRAMS_DIR "/handlers.com"); }
 
 std::string ProgramIn(const std::string& dir) { return dir + (dir.back() == '\\' ? "" : "\\") + "WM3000A3.EXE"; }
 
@@ -346,12 +412,29 @@ std::optional<std::string> DosBoxMissing() {
     return std::nullopt;
 }
 
-std::optional<std::string> DosBoxXMissing() {
+namespace {
+
+// Node.js and one file of a pinned npm package of build/npm.
+std::optional<std::string> NodePackageMissing(const std::string& package, const fs::path& file) {
     if (!OnPath("node")) return "node is not installed (Debian packages nodejs, npm)";
-    if (!fs::exists(fs::path(WM_EMULATORS_DIR) / "dist" / "emulators.js"))
-        return "the npm package emulators is not installed in " + std::string(WM_EMULATORS_DIR) +
+    if (!fs::exists(fs::path(WM_NODE_MODULES) / package / file))
+        return "the npm package " + package + " is not installed in " + WM_NODE_MODULES +
                " (scripts/deps.sh test installs it)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DosBoxXMissing() {
+    if (auto missing = NodePackageMissing("emulators", fs::path("dist") / "emulators.js")) return missing;
     if (!OnPath("mformat")) return "mtools is not installed (Debian package mtools)";
+    return std::nullopt;
+}
+
+std::optional<std::string> BrowserMissing() {
+    if (auto missing = NodePackageMissing("puppeteer-core", "package.json")) return missing;
+    if (!OnPath("chromium")) return "chromium is not installed (Debian package chromium)";
+    if (!OnPath("python3")) return "python3 is not installed (Debian package python3)";
     return std::nullopt;
 }
 
@@ -425,10 +508,87 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     return out;
 }
 
+PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& demoText,
+                      const std::vector<std::string>& shots, const std::string& shotsPrefix) {
+    Scratch s;
+    std::string stepLines, shotWords;
+    for (const PageStep& step : steps) {
+        stepLines += step.name;
+        for (const std::string& key : step.keys) stepLines += " " + key;
+        stepLines += "\n";
+        if (step.name != "final") WriteHostFile(s.dir / (step.name + ".bin"), Bytes(step.screen.begin(), step.screen.end()));
+    }
+    for (const std::string& shot : shots) shotWords += shot + "\n";
+    WriteHostFile(s.dir / "steps", stepLines);
+    WriteHostFile(s.dir / "shots", shotWords);
+    WriteHostFile(s.dir / "demo", demoText);
+    const bool ended = RunHostCommand({"node", WM_TRY_SCRIPT, WM_NODE_MODULES, WM_TRY_DIR, s.dir.string(), shotsPrefix},
+                                      {}, s.dir / "node.log", 240);
+    const fs::path back = s.dir / "out";
+    PageOutcome out;
+    out.log = ReadHostFile(s.dir / "node.log");
+    if (fs::exists(back / "log")) out.log += ReadHostFile(back / "log");
+    if (!ended) throw std::runtime_error("the page's run did not end: " + out.log);
+    const auto page = [](const Bytes& bytes) {
+        TextPage p{};
+        if (bytes.size() == p.size()) std::copy(bytes.begin(), bytes.end(), p.begin());
+        return p;
+    };
+    for (const PageStep& step : steps) out.screens[step.name] = page(ReadHostFile(back / (step.name + ".bin")));
+    out.demo = page(ReadHostFile(back / "demo.bin"));
+    const auto folder = [&](const char* name, std::map<std::string, Bytes>& into) {
+        if (fs::exists(back / name))
+            for (const auto& e : fs::directory_iterator(back / name)) into[e.path().filename().string()] = ReadHostFile(e.path());
+    };
+    folder("files", out.files);
+    folder("links", out.links);
+    out.canvas = ReadHostFile(back / "canvas");
+    const auto text = [&](const char* name, std::string& into) {
+        if (fs::exists(back / name)) into = ReadHostFile(back / name);
+    };
+    text("ended-in", out.endedIn);
+    text("files-heading", out.filesHeading);
+    text("listing", out.listing);
+    out.again = page(ReadHostFile(back / "again.bin"));
+    out.againDriveC = ReadHostFile(back / "again-c");
+    out.filePage = ReadHostFile(back / "file-page");
+    out.outsideRequests = ReadHostFile(back / "requests");
+    const std::string timing = ReadHostFile(back / "timing");
+    const auto number = [&](const std::string& key) {
+        const size_t at = timing.find("\"" + key + "\":");
+        return at == std::string::npos ? -1 : std::atoi(timing.c_str() + at + key.size() + 3);
+    };
+    out.firstScreenMs = number("firstScreenMs");
+    out.endMs = number("endMs");
+    return out;
+}
+
 DosOutcome RunOnSim(const DosRun& run) {
     sim::SimPc sim;
     if (run.floppyA) sim.AddDrive('A', 1'457'664);
-    for (const auto& [path, bytes] : run.files) sim.PutFile(Upper(path), bytes);
+    if (run.cdromD) sim.AddDrive('D', 0);
+    for (const auto& [path, bytes] : run.files)
+        sim.PutFile(Upper(path), bytes, run.readOnly.count(path) != 0 ? wm::kAttrArchive | wm::kAttrReadOnly : wm::kAttrArchive);
+    if (run.floppyA && (run.floppyClusterSectors != 0 || run.floppyFreeClusters)) {
+        // The floppy as mtools makes it: its geometry, whole clusters, and
+        // the free clusters and the filler read back from the image itself.
+        Scratch s;
+        const Fat12 fat(MakeFloppy(run, s.dir));
+        std::map<std::string, FileState> files;
+        fat.Walk(fat.image.substr(fat.RootStart(), size_t(fat.rootEntries) * 32), "A:\\", files);
+        if (files.count("A:\\FILLER.BIN") != 0) sim.PutFile("A:\\FILLER.BIN", files["A:\\FILLER.BIN"].bytes);
+        sim.SetGeometry('A', uint16_t(fat.sectorsPerCluster), uint16_t(fat.bytesPerSector));
+        sim.AllocateWholeClusters('A');
+        sim.SetFreeBytes('A', uint64_t(fat.FreeClusters()) * fat.ClusterBytes());
+    }
+    if (run.writeProtectedA) {
+        sim.SetReadOnlyDrive('A', true);
+        sim.SetDriveKind('A', sim::DriveKind{true, false, false});
+    }
+    if (run.cdromD) {
+        sim.SetReadOnlyDrive('D', true);
+        sim.SetDriveKind('D', sim::DriveKind{false, true, true});
+    }
     sim.SetProgramPath(ProgramIn(run.startDir));
     sim.SetCurrentDir(run.startDir);
     if (!run.comspecUnset) sim.SetEnv("COMSPEC", kComspec);
@@ -441,9 +601,10 @@ DosOutcome RunOnSim(const DosRun& run) {
     }
     if (!run.parameters.empty()) sim.SetCommandTail(" " + run.parameters);
     sim.SetMonochrome(run.mono);
+    if (run.freeParagraphs) sim.SetFreeParagraphs(*run.freeParagraphs);
     if (run.freeClusters) {
-        sim.SetGeometry('C', 1, 512);
-        sim.SetDiskFree('C', wm::DiskFree{1, *run.freeClusters, 512, 65535});
+        sim.SetGeometry('C', run.sectorsPerCluster, 512);
+        sim.SetDiskFree('C', wm::DiskFree{run.sectorsPerCluster, *run.freeClusters, 512, 65535});
     }
     for (size_t i = 0; i < run.keys.size(); ++i) {
         if (run.keys[i] == 0 && i + 1 < run.keys.size()) sim.TypeExtended(uint8_t(run.keys[++i]));
@@ -459,26 +620,37 @@ DosOutcome RunOnSim(const DosRun& run) {
             out.screen[size_t(r * 80 + col) * 2] = sim.CharAt(r, col);
             out.screen[size_t(r * 80 + col) * 2 + 1] = sim.AttrAt(r, col);
         }
+    out.videoMode = sim.BiosDataArea()[wm::kBdaVideoMode];
+    out.columns = sim.BiosDataArea()[wm::kBdaColumns];
     for (const sim::Key& k : sim.RingKeys()) out.ring.push_back(RingKey{k.ch, k.scan});
     ListSim(sim, "C:\\", out.files);
     if (run.floppyA) ListSim(sim, "A:\\", out.files);
+    if (run.cdromD) ListSim(sim, "D:\\", out.files);
     return out;
 }
 
-std::string Differences(const DosOutcome& dos, const DosOutcome& sim) {
+std::string ScreenDifferences(const TextPage& dos, const TextPage& sim) {
     std::ostringstream d;
-    if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
     int cells = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (dos.screen[size_t(2 * i)] == sim.screen[size_t(2 * i)] && dos.screen[size_t(2 * i + 1)] == sim.screen[size_t(2 * i + 1)])
-            continue;
+    for (size_t i = 0; i < 2000; ++i) {
+        if (dos[2 * i] == sim[2 * i] && dos[2 * i + 1] == sim[2 * i + 1]) continue;
         if (++cells <= 12)
-            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos.screen[size_t(2 * i)], 2) << "/"
-              << Hex(dos.screen[size_t(2 * i + 1)], 2) << ", simulated " << Hex(sim.screen[size_t(2 * i)], 2) << "/"
-              << Hex(sim.screen[size_t(2 * i + 1)], 2) << "\n";
+            d << "cell row " << i / 80 << " col " << i % 80 << ": DOS " << Hex(dos[2 * i], 2) << "/"
+              << Hex(dos[2 * i + 1], 2) << ", simulated " << Hex(sim[2 * i], 2) << "/" << Hex(sim[2 * i + 1], 2)
+              << "\n";
     }
     if (cells > 0) d << cells << " cells differ\n";
-    if (dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
+    return d.str();
+}
+
+std::string Differences(const DosOutcome& dos, const DosOutcome& sim, bool withRing) {
+    std::ostringstream d;
+    if (dos.exitCode != sim.exitCode) d << "exit code " << dos.exitCode << " on DOS, " << sim.exitCode << " simulated\n";
+    d << ScreenDifferences(dos.screen, sim.screen);
+    if (dos.videoMode != sim.videoMode || dos.columns != sim.columns)
+        d << "video mode " << int(dos.videoMode) << " with " << int(dos.columns) << " columns on DOS, "
+          << int(sim.videoMode) << " with " << int(sim.columns) << " simulated\n";
+    if (withRing && dos.ring != sim.ring) d << "keyboard ring: " << dos.ring.size() << " keys on DOS, " << sim.ring.size() << " simulated\n";
     return d.str() + FileDifferences(dos, sim);
 }
 

@@ -7,29 +7,12 @@
 // fails the tests instead of skipping them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "dos_machines.h"
+#include "dos_cases.h"
 
 namespace wm::dostest {
 namespace {
-
-const Bytes& Archive() {
-    static const Bytes bytes = [] {
-        std::ifstream in(WM_DOS_ARCHIVE, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }();
-    return bytes;
-}
-
-DosRun Base() {
-    DosRun run;
-    run.files["C:\\WM3000A3.EXE"] = Release();
-    return run;
-}
 
 DosRun WithArchive(const Bytes& archive) {
     DosRun run = Base();
@@ -37,19 +20,24 @@ DosRun WithArchive(const Bytes& archive) {
     return run;
 }
 
-// An installation of an earlier release in C:\WENDMOOR (or A:\WENDMOOR):
-// its WM.EXE exports the configuration, an earlier backup is there.
-DosRun Upgrade(const std::string& drive, bool zipOnPath) {
-    DosRun run = Base();
+// The same upgrade as a stopped run left it: the settings, the program and
+// the earlier backup under their set-aside names, a cut temporary file. The
+// run puts them back first, so it finds its settings and the upgrade.
+// Every file is committed (68h) before its rename; DOSBox and DOSBox-X
+// answer it as done at once (their drives keep no cache that a real DOS
+// with SMARTDRV would have to write back), so only the calls' outcome is
+// seen here, not a flush.
+DosRun StoppedUpgrade(const std::string& drive) {
+    DosRun run = Upgrade(drive, true);
     const std::string dir = drive + ":\\WENDMOOR\\";
-    run.files[dir + "WM.EXE"] = ExportProgram();
-    run.files[dir + "OLD-CFG.ZIP"] = "earlier backup\r\n";
-    run.files[dir + "NODE.DSI"] = "node settings\r\n";
-    run.files[dir + "WMEDIT.EXE"] = Bytes(3000, 'e');
-    run.files["C:\\WENDMOR.INS"] = "C:\r\n" + dir.substr(0, dir.size() - 1) + "\r\n";
-    run.keys = kToInstallDir + kF10;
-    run.zipOnPath = zipOnPath;
-    run.floppyA = drive == "A";
+    for (const char* name : {"WM", "OLD-CFG"}) {
+        const std::string real = dir + name + (name[0] == 'W' ? ".EXE" : ".ZIP");
+        run.files[dir + name + ".$$@"] = run.files[real];
+        run.files.erase(real);
+    }
+    run.files["C:\\WENDMOR.$$@"] = run.files["C:\\WENDMOR.INS"];
+    run.files.erase("C:\\WENDMOR.INS");
+    run.files[dir + "WM-USA.$$$"] = "cut short";
     return run;
 }
 
@@ -92,6 +80,7 @@ const Case kDosBoxCases[] = {
     {"NewInstallation", [] { DosRun r = Base(); r.keys = kToInstallDir + "C:\\WENDMOOR" + kF10; return r; }},
     {"UpgradeWithPkzip", [] { return Upgrade("C", true); }},
     {"UpgradeWithoutPkzip", [] { return Upgrade("C", false); }},
+    {"UpgradeLeftStoppedIsPutRight", [] { return StoppedUpgrade("C"); }},
     {"ParameterRefused", [] { DosRun r = Base(); r.parameters = "X"; return r; }},
     {"ByteAppended", [] { DosRun r = Base(); r.files["C:\\WM3000A3.EXE"] += 'x'; return r; }},
     {"ByteCut", [] {
@@ -131,6 +120,7 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
     {"UpgradeOnAFloppy", [] { return Upgrade("A", true); }},
+    {"UpgradeLeftStoppedOnAFloppyIsPutRight", [] { return StoppedUpgrade("A"); }},
     {"NewInstallationTypedOnTheKeyboard", [] {
          DosRun r = Base();
          r.floppyA = true;
@@ -138,6 +128,14 @@ const Case kDosBoxXCases[] = {
          return r;
      }},
 };
+
+// No run leaves a temporary or set-aside name behind, whatever it found.
+::testing::AssertionResult NoLeftovers(const DosOutcome& outcome) {
+    for (const auto& [path, f] : outcome.files)
+        if (path.size() > 4 && path.compare(path.size() - 4, 3, ".$$") == 0)
+            return ::testing::AssertionFailure() << path << " left";
+    return ::testing::AssertionSuccess();
+}
 
 class OnDosBox : public ::testing::TestWithParam<Case> {};
 class OnDosBoxX : public ::testing::TestWithParam<Case> {};
@@ -149,6 +147,7 @@ TEST_P(OnDosBox, MatchesTheSimulatedPc) {
     const DosOutcome dos = RunOnDosBox(run);
     const DosOutcome sim = RunOnSim(run);
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+    EXPECT_TRUE(NoLeftovers(dos));
 }
 
 TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
@@ -160,6 +159,7 @@ TEST_P(OnDosBoxX, MatchesTheSimulatedPc) {
     if (!run.typed.empty()) same.keys = kToInstallDir + "a:\\wendmoor" + kF10;
     const DosOutcome sim = RunOnSim(same);
     EXPECT_EQ(Differences(dos, sim), "") << dos.log;
+    EXPECT_TRUE(NoLeftovers(dos));
     // The floppy keeps DOS dates: all eighteen files carry the release date.
     int stamped = 0;
     for (const auto& [path, f] : dos.files)

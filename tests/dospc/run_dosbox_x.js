@@ -17,7 +17,9 @@
 // since the step before was typed (a new screen drawn), then until it has
 // stood still for a while (the program waits for a key; a blinking cursor
 // does not count), then presses and releases each code in turn; "+CODE"
-// holds CODE down over the code after it (a shifted key).
+// holds CODE down over the code after it (a shifted key). "~MS CODE ..."
+// waits MS milliseconds after the step before (keys typed while the
+// program works, the screen all but still).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -72,6 +74,8 @@ async function typeKeys(ci, screen, text) {
       // "@TEXT": until the console has shown TEXT, then a while more.
       while (!log.join("").includes(words[0].slice(1))) await sleep(50);
       await sleep(kSettledMs);
+    } else if (words[0].startsWith("~")) {
+      await sleep(Number(words[0].slice(1)));
     } else {
       const pixels = Number(words[0]);
       while (screen.largest <= pixels || Date.now() - screen.bigChangeAt < kSettledMs) await sleep(50);

@@ -49,8 +49,10 @@ TEST_F(Space, NeedUpToAvailablePassesOtherwiseTheFigureIsTheKilobyteDifference) 
     struct Case {
         const char* name;
         DiskFree free;
-        int32_t programSize, freedSpace;
+        int32_t programSize;
+        int64_t freedSpace;
         int figure;  // -1: passes
+        uint32_t clusterShortfall = 0;  // kilobytes of whole clusters the files lack
     };
     // Need = ProgramSize + 65,536; Available = the free bytes + FreedSpace.
     const Case cases[] = {
@@ -66,6 +68,12 @@ TEST_F(Space, NeedUpToAvailablePassesOtherwiseTheFigureIsTheKilobyteDifference) 
         // A program size near the top of the range: Need passes 2^31.
         {"need beyond 32 bits", {1, 1000, 1024, 0}, INT32_MAX - 10, 0, 2'096'215},
         {"both beyond 32 bits", {64, 0xFFFF, 512, 0xFFFF}, INT32_MAX, INT32_MAX, -1},
+        // Freed space that a 32-bit sum would wrap negative.
+        {"freed space of 3,000,000,000 bytes", {8, 10, 512, 100}, 100'000, 3'000'000'000, -1},
+        // The cluster rule: the larger shortfall is the figure.
+        {"clusters short though the bytes fit", {1, 1000, 1024, 0}, 1'000'000, 41'536, 32, 32},
+        {"bytes further short than clusters", {8, 0, 512, 0}, 100'000, 0, 161, 64},
+        {"clusters further short than bytes", {8, 0, 512, 0}, 100'000, 0, 320, 320},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +82,7 @@ TEST_F(Space, NeedUpToAvailablePassesOtherwiseTheFigureIsTheKilobyteDifference) 
         ProgramSize = c.programSize;
         FreedSpace = c.freedSpace;
 
-        const auto result = sim.Run([] { CheckDiskSpace(false); });
+        const auto result = sim.Run([&] { CheckDiskSpace(false, c.clusterShortfall); });
 
         if (c.figure < 0) {
             EXPECT_FALSE(result.exited);

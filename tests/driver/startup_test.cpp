@@ -100,6 +100,23 @@ const FatalCase kFatalCases[] = {
      "Release file invalid"},
     {"too little disk space", [](sim::SimPc& s) { s.SetFreeBytes('C', 4096); },
      "Insufficient disk space, an additional 113k is required."},
+    // A network drive may take the installation: its space is checked.
+    {"too little disk space on a network drive",
+     [](sim::SimPc& s) {
+         s.SetFreeBytes('C', 4096);
+         s.SetDriveKind('C', sim::DriveKind{false, true, false});
+     },
+     "Insufficient disk space, an additional 113k is required."},
+    // ProgramHead's block is 2,899 paragraphs (46,384 bytes); the figure is
+    // what DOS lacks, rounded up to kilobytes.
+    {"one paragraph of memory short", [](sim::SimPc& s) { s.SetFreeParagraphs(2898); },
+     "Not enough memory for the installation: 1 KB more needed."},
+    {"64 paragraphs short, one kilobyte", [](sim::SimPc& s) { s.SetFreeParagraphs(2899 - 64); },
+     "Not enough memory for the installation: 1 KB more needed."},
+    {"65 paragraphs short", [](sim::SimPc& s) { s.SetFreeParagraphs(2899 - 65); },
+     "Not enough memory for the installation: 2 KB more needed."},
+    {"no memory at all", [](sim::SimPc& s) { s.SetFreeParagraphs(0); },
+     "Not enough memory for the installation: 46 KB more needed."},
 };
 
 TEST(StartupFatal, EachConditionWritesItsLineAndEndsWith200) {
@@ -138,6 +155,30 @@ const PassCase kPassCases[] = {
          s.SetReadOnlyDrive('C', true);
      },
      54509},
+    {"memory to the paragraph",
+     [](sim::SimPc& s) {
+         PlaceRelease(s, DefaultRelease());
+         s.SetFreeParagraphs(2899);
+     },
+     54509},
+    // The start-up space check measures the current drive: one that takes
+    // no installation (a CD-ROM, a floppy) is not checked; F10 checks the
+    // installation's drive.
+    {"started from a full removable disk",
+     [](sim::SimPc& s) {
+         PlaceRelease(s, DefaultRelease());
+         s.SetFreeBytes('C', 0);
+         s.SetDriveKind('C', sim::DriveKind{true, false, false});
+     },
+     54509},
+    {"started from a CD-ROM",
+     [](sim::SimPc& s) {
+         PlaceRelease(s, DefaultRelease());
+         s.SetFreeBytes('C', 0);
+         s.SetReadOnlyDrive('C', true);
+         s.SetDriveKind('C', sim::DriveKind{false, true, true});
+     },
+     54509},
     {"blanks and control characters only",
      [](sim::SimPc& s) {
          PlaceRelease(s, DefaultRelease());
@@ -165,6 +206,7 @@ TEST(StartupPass, ReleasesThatPassLeaveTheCountsForTheBar) {
         const auto result = RunStartupOn(machine);
 
         ASSERT_FALSE(result.exited) << "exit code " << result.code;
+        EXPECT_TRUE(machine.FarBlockHeld());
         EXPECT_EQ(ProgramSize, int32_t(c.size));
         EXPECT_EQ(TotalBytes, int32_t(c.size));
         EXPECT_EQ(RemainingBytes, int32_t(c.size) - 46382);

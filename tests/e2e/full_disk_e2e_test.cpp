@@ -1,7 +1,9 @@
 // End to end on a disk that really fills up: a small tmpfs as drive D:, an
-// installation whose space check passes on a read-only old WMEDIT.EXE that
-// counts as freed space but is never deleted, so the disk fills in the middle
-// of the extraction. The run must stop with its line and exit code 200,
+// installation whose space checks pass on an old sparse WMUTIL.EXE, a release
+// name whose clusters count as freed though it frees none (a hole only a
+// host file system has; a FAT file holds every cluster of its size), and on
+// a read-only old WMEDIT.EXE that the byte rule counts as freed but that is
+// never deleted, so the disk fills in the middle of the extraction. The run must stop with its line and exit code 200,
 // leave no partial file under any name, keep what the user had, and offer
 // nothing to start. Mounting needs root: skipped with the reason without it,
 // except under CI=true, where it fails (CI runs as root).
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 constexpr size_t kDiskBytes = 4u << 20;     // the tmpfs
 constexpr size_t kOldEditor = 2560u << 10;  // read-only WMEDIT.EXE on it
 constexpr size_t kEntryBytes = 150u << 10;  // each of the eighteen files: 2.6 MiB in all
+constexpr size_t kSparseUtil = 3u << 20;    // apparent size of the old WMUTIL.EXE
 
 std::string EntryContent(int k) {
     std::string s = k == 1 ? "#!/bin/sh\necho started\nexit 0\n" : "";
@@ -65,6 +68,8 @@ protected:
         fs::create_directories(mnt / "WM");
         Write(mnt / "WM" / "WMEDIT.EXE", std::string(kOldEditor, 'e'));
         fs::permissions(mnt / "WM" / "WMEDIT.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        Write(mnt / "WM" / "WMUTIL.EXE", "");
+        fs::resize_file(mnt / "WM" / "WMUTIL.EXE", kSparseUtil);
     }
     void TearDown() override {
         if (mounted) umount2(mnt.c_str(), MNT_DETACH);
@@ -152,6 +157,22 @@ TEST_F(FullDisk, AnExportCutShortByAFullDiskIsSaidAndTheEarlierOneKept) {
     EXPECT_FALSE(fs::exists(mnt / "WM" / "WENDMOR.$$A"));
     ExpectNoPartialFile();
     EXPECT_EQ(Read(mnt / "WM" / EntryNames[kEntryCount - 1]), EntryContent(kEntryCount));
+}
+
+// Freed space wider than 32 bits: an old sparse WMMAILER.EXE of
+// 3,000,000,000 bytes once wrapped the sum negative and asked for
+// "an additional 1199229k"; now the eighteen files, which fit, are installed.
+TEST_F(FullDisk, FreedSpacePast32BitsDoesNotWrap) {
+    fs::remove(mnt / "WM" / "WMEDIT.EXE");
+    fs::remove(mnt / "WM" / "WMUTIL.EXE");
+    Write(mnt / "WM" / "WMMAILER.EXE", "");
+    fs::resize_file(mnt / "WM" / "WMMAILER.EXE", 3'000'000'000u);
+    int status = -1;
+    const std::string out = Install(&status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.find("Insufficient disk space"), std::string::npos) << out;
+    for (int k = 1; k <= kEntryCount; ++k) EXPECT_EQ(Read(mnt / "WM" / EntryNames[k - 1]), EntryContent(k)) << k;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,12 +55,8 @@ protected:
         root = MakeTempDir("e2e");
         disk = fs::path(root) / "DISK";
         target = fs::path(root) / "WM";
-        fs::create_directories(disk);
-        const fs::path source = fs::path(root) / "SRC";
-        fs::create_directories(source);
-        for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], EntryContent(k));
-        ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " +
-                                    Quoted(source.string()) + " " + Quoted((disk / "WM3000A3.EXE").string())));
+        std::string packed;
+        ASSERT_EQ(PackRelease(root, EntryContent, &packed), 0) << packed;
         // The release archive: a real ZIP, stamped with its check record.
         const fs::path zipped = fs::path(root) / "ZIPPED";
         fs::create_directories(zipped);
@@ -70,10 +67,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunCommand(Quoted(ReleaseTool()) + " stamp " + Quoted((disk / "WM3000A3.ZIP").string())));
     }
 
-    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80) {
+    std::unique_ptr<PtySession> Start(int rows = 25, int cols = 80, const char* term = nullptr) {
         PtyOptions o;
         o.rows = rows;
         o.cols = cols;
+        if (term != nullptr) o.env["TERM"] = term;
         o.program = (disk / "WM3000A3.EXE").string();
         o.cwd = disk.string();
         o.env["WM_DRIVE_D"] = root;
@@ -251,6 +249,40 @@ TEST_F(EndToEnd, ACancelOffersNothingToStart) {
     for (int r = 1; r < 25; ++r) EXPECT_EQ(s->RowText(r), "") << "row " << r << ":\n" << s->ScreenText();
 }
 
+// A read-only old WM.EXE cannot be replaced: the upgrade stops before the
+// export, with the old installation byte for byte as it was (once the clean-up
+// deleted the old programs and then the extraction failed on WM.EXE).
+TEST_F(EndToEnd, AReadOnlyWmExeStopsTheUpgradeBeforeAnyChange) {
+    fs::create_directories(target);
+    Write(target / "WM.EXE", "#!/bin/sh\n[ \"$1\" = EXPORT ] && echo exported > \"$2\"\n");
+    fs::permissions(target / "WM.EXE", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::others_read);
+    Write(target / "WMMAILER.EXE", "old mailer");
+    Write(target / "WMUTIL.EXE", "old utilities");
+    Write(target / "WENDMOR.INS", "D:\\DISK\r\nD:\\WM\r\n");
+    Write(target / "OLD-CFG.ZIP", "an earlier backup");
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(target)) files[e.path().filename().string()] = Read(e.path());
+        return files;
+    };
+    const auto before = contents();
+
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(TypeUpToInstallDir(*s, false));
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 200);
+
+    const std::string line = "WM.EXE is read-only: clear its read-only attribute (ATTRIB -R) and run the installation again";
+    EXPECT_EQ(s->RowText(0), line.substr(0, 80));
+    EXPECT_EQ(s->RowText(1), line.substr(80));
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(s->RowText(r), "") << r;
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(s->ScreenText().find("To start Wendmoor"), std::string::npos);
+}
+
 // A scripted install: every key from a file on standard input, no terminal at
 // all. Each prompt takes the script's next key only once it asks for one, so
 // the screens that drop type-ahead drop nothing of the script.
@@ -421,32 +453,119 @@ TEST_F(EndToEnd, CtrlCAtEachPromptLeavesSafely) {
     }
 }
 
-// At 60 x 20 the terminal is asked to grow; until it has, only the enlarge
-// message shows and a typed key waits: no screen acts on it unseen. Grown
-// (the test does what an emulator would), the title is drawn first, then
-// the held key takes the installer on; at the end the size is put back.
-TEST_F(EndToEnd, ATerminalTooSmallRunsNoScreenUntilResized) {
-    auto s = Start(20, 60);
+// At 80 x 20 the terminal is asked to grow; until it has, only the enlarge
+// message shows, and keys typed meanwhile (Esc meant as "quit", then x) are
+// discarded: grown (the test does what an emulator would), the title waits
+// for a key typed after it. Ctrl+C under the message is the way out.
+TEST_F(EndToEnd, ATerminalTooSmallRunsNoScreenAndDropsTheKeysTypedMeanwhile) {
+    auto s = Start(20, 80);
     ASSERT_TRUE(s->Started()) << s->Error();
     ASSERT_TRUE(s->WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s->ScreenText();
-    EXPECT_EQ(s->RowText(1), "It is 60 x 20: make the window larger or its font");
-    const size_t request = s->Received().find("\x1b[8;25;80t");
-    ASSERT_NE(request, std::string::npos) << "the grow request";
-    TypeKeys(*s, " ");
-    s->Pump(500);
-    EXPECT_EQ(s->RowText(0), "Please enlarge the terminal to 80 x 25");
+    EXPECT_EQ(s->RowText(1), "It is 80 x 20; at least 80 x 24 is needed.");
+    EXPECT_EQ(s->RowText(5), "Keys typed meanwhile are ignored. Ctrl+C leaves.");
+    ASSERT_NE(s->Received().find("\x1b[8;25;80t"), std::string::npos) << "the grow request";
+    s->Type(keys::kEsc);
+    s->Pump(300);
+    TypeKeys(*s, "x");
+    s->Pump(300);
     EXPECT_EQ(s->Received().find("Press any key"), std::string::npos) << "a screen was drawn unseen";
-    EXPECT_EQ(s->Received().find("SOFTWARE LICENSE"), std::string::npos) << "the key was acted on unseen";
     s->Resize(25, 80);
+    ASSERT_NO_FATAL_FAILURE(ReachTitle(*s));
+    s->Pump(500);
+    EXPECT_EQ(s->Received().find("SOFTWARE LICENSE"), std::string::npos) << "a key typed under the message acted";
+    EXPECT_TRUE(s->Running());
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(*s, " "));
     ASSERT_TRUE(s->WaitForRow(2, "SOFTWARE LICENSE AGREEMENT")) << s->ScreenText();
-    const std::string& sent = s->Received();
-    EXPECT_LT(sent.find("Press any key"), sent.find("SOFTWARE LICENSE")) << "the title was seen first";
     s->Type(keys::kEscNow);
     const auto end = s->WaitExit();
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.code, 0);
-    const std::string putBack = "\x1b[8;20;60t";
+    const std::string putBack = "\x1b[8;20;80t";
     EXPECT_EQ(s->Received().substr(s->Received().size() - putBack.size()), putBack);
+
+    // The way out: Ctrl+C while the message stands.
+    auto t = Start(20, 80);
+    ASSERT_TRUE(t->WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << t->ScreenText();
+    t->Type("\x03");
+    const auto left = t->WaitExit();
+    ASSERT_TRUE(left.exited);
+    EXPECT_EQ(left.signal, SIGINT);
+    EXPECT_TRUE(SameModes(t->Modes(), t->ModesAtStart()));
+    EXPECT_NE(t->ScreenText().find("Installation interrupted."), std::string::npos) << t->ScreenText();
+    EXPECT_EQ(t->Received().find("Press any key"), std::string::npos);
+}
+
+// Every cell of a terminal row, as drawn.
+std::vector<ScreenCell> RowCells(const PtySession& s, int row) {
+    std::vector<ScreenCell> cells;
+    for (int col = 0; col < s.Cols(); ++col) cells.push_back(s.Cell(row, col));
+    return cells;
+}
+
+bool SameCell(const ScreenCell& a, const ScreenCell& b) {
+    return a.ch == b.ch && a.fgIndex == b.fgIndex && a.bgIndex == b.bgIndex && a.bold == b.bold &&
+           a.underline == b.underline && a.reverse == b.reverse && a.blink == b.blink;
+}
+
+bool BlankRow(const std::vector<ScreenCell>& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const ScreenCell& c) { return c.ch == ' ' && c.bgIndex == 0; });
+}
+
+// The same installation at 80 x 25 and at 80 x 24 (an emulator that ignores
+// the grow request), screen by screen: at 24 rows, rows 0 to 22 are those
+// of the 25, and the last row shows row 24 where it holds something (the
+// title's prompt line), else row 23; every screen but the title leaves row
+// 24 blank, so nothing is lost.
+TEST_F(EndToEnd, At80x24EveryScreenShowsInTheTwentyFourRows) {
+    auto tall = Start(25, 80);
+    auto short24 = Start(24, 80);
+    struct Step {
+        const char* screen;
+        std::string keys;
+        int row;  // a row of the screen that shows it is there
+        const char* text;
+    };
+    const Step steps[] = {
+        {"title", "", 24, "Press any key to begin installation procedure"},
+        {"terms", " ", 2, "SOFTWARE LICENSE AGREEMENT"},
+        {"terms with AGREE", "agree", 21, "AGREE"},
+        {"release archive", "\r", 15, "DIRECTORY CONTAINING RELEASE"},
+        {"installation directory", std::string(keys::kF10), 15, "DIRECTORY TO INSTALL WENDMOOR"},
+        {"installation directory typed", "D:\\WM", 17, "D:\\WM"},
+    };
+    for (const Step& step : steps) {
+        for (PtySession* s : {tall.get(), short24.get()}) {
+            TypeKeys(*s, step.keys);
+            const int row = s == short24.get() && step.row == 24 ? 23 : step.row;
+            ASSERT_TRUE(s->WaitForRow(row, step.text, 20000)) << step.screen << "\n" << s->ScreenText();
+            ASSERT_TRUE(s->WaitQuiet()) << step.screen;
+        }
+        const std::vector<ScreenCell> row24 = RowCells(*tall, 24);
+        if (std::string(step.screen) != "title") {
+            EXPECT_TRUE(BlankRow(row24)) << step.screen;
+        }
+        for (int row = 0; row < 24; ++row) {
+            const std::vector<ScreenCell> want = row < 23 || BlankRow(row24) ? RowCells(*tall, row) : row24;
+            const std::vector<ScreenCell> got = RowCells(*short24, row);
+            for (int col = 0; col < 80; ++col)
+                ASSERT_TRUE(SameCell(got[size_t(col)], want[size_t(col)])) << step.screen << " row " << row << " col " << col;
+        }
+        EXPECT_EQ(short24->CursorRow(), tall->CursorRow()) << step.screen;
+        EXPECT_EQ(short24->CursorCol(), tall->CursorCol()) << step.screen;
+        EXPECT_EQ(short24->CursorVisible(), tall->CursorVisible()) << step.screen;
+    }
+    // One after the other, each a new installation into D:\WM.
+    for (PtySession* s : {tall.get(), short24.get()}) {
+        fs::remove_all(target);
+        s->Type(keys::kF10);
+        const auto end = s->WaitExit(30000);
+        ASSERT_TRUE(end.exited) << s->ScreenText();
+        EXPECT_EQ(end.code, 0);
+        ExpectReleaseFiles();
+    }
+    // The last screen, the start command offered on row 22 in both.
+    for (int row = 0; row < 23; ++row) EXPECT_EQ(short24->RowText(row), tall->RowText(row)) << row;
+    EXPECT_EQ(short24->RowText(22).rfind("To start Wendmoor: ", 0), 0u) << short24->RowText(22);
 }
 
 // A signal at the title screen, which fills all 25 rows: the cursor ends
@@ -468,6 +587,83 @@ TEST_F(EndToEnd, AfterASignalTheCursorStandsBelowTheScreen) {
         EXPECT_EQ(s->RowText(24), sig == SIGINT ? "Installation interrupted." : lastRow) << sig;
         EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart())) << sig;
     }
+}
+
+// Letters outside ASCII typed as the terminal sends them (UTF-8): each
+// with a code page 437 character goes into the field as that byte, shown
+// as its glyph; one without (o with a stroke) is refused with the bell and
+// changes nothing. The screen upper-cases a to z only. The settings hold
+// the code page 437 bytes; the folder's host name is their UTF-8.
+TEST_F(EndToEnd, LettersOutsideAsciiGoIntoTheFieldAsCodePage437) {
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(ReachInstallDir(*s, false));
+    TypeKeys(*s, "D:\\\xc3\x9cn\xc3\xaf" "c");
+    ASSERT_TRUE(s->WaitForRow(17, "D:\\\u00dcn\u00efc")) << s->ScreenText();
+    ASSERT_TRUE(s->WaitQuiet());
+    const int bells = s->Bells();
+    std::vector<ScreenCell> before = RowCells(*s, 17);
+    TypeKeys(*s, "\xc3\xb8");  // no place in code page 437
+    ASSERT_TRUE(s->WaitFor([&] { return s->Bells() == bells + 1; })) << "no bell";
+    ASSERT_TRUE(s->WaitQuiet());
+    const std::vector<ScreenCell> after = RowCells(*s, 17);
+    for (int col = 0; col < 80; ++col) EXPECT_TRUE(SameCell(after[size_t(col)], before[size_t(col)])) << col;
+    EXPECT_EQ(s->CursorCol(), 12 + 7);
+    TypeKeys(*s, "d\xc3\xa9");
+    // The field in the editing colour, each letter its code page 437 byte.
+    const int typed[] = {'D', ':', '\\', 0x9A, 'n', 0x8B, 'c', 'd', 0x82};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 12 + i).cp437 == typed[i]; })) << i << "\n" << s->ScreenText();
+        EXPECT_EQ(s->Cell(17, 12 + i).bgIndex, 7) << i;
+        EXPECT_EQ(s->Cell(17, 12 + i).fgIndex, 0) << i;
+    }
+    EXPECT_EQ(s->Bells(), bells + 1);
+    // A typed character whose byte is F10's key code (C4h, a line) is a
+    // character here, not F10: the field goes on; Backspace takes it away.
+    TypeKeys(*s, "\xe2\x94\x80");
+    ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 21).cp437 == 0xC4; })) << s->ScreenText();
+    TypeKeys(*s, std::string(keys::kBackspace));
+    ASSERT_TRUE(s->WaitFor([&] { return s->Cell(17, 21).ch == ' '; })) << s->ScreenText();
+    EXPECT_EQ(s->CursorCol(), 21);
+    EXPECT_TRUE(s->Running());
+    s->Type(keys::kF10);
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+    // The normalised directory as saved: a to z upper-cased, the rest as typed.
+    const std::string dos = "D:\\\x9aN\x8b" "CD\x82";
+    EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\n" + dos + "\r\n");
+    const fs::path folder = fs::path(root) / "\u00dcN\u00efCD\u00e9";
+    ASSERT_TRUE(fs::is_directory(folder)) << "folders: " << ::testing::PrintToString(Names(root));
+    EXPECT_EQ(Read(folder / "WENDMOR.INS"), "D:\\DISK\r\n" + dos + "\r\n");
+    for (int k = 1; k <= kEntryCount; ++k) EXPECT_EQ(Read(folder / EntryNames[k - 1]), EntryContent(k)) << k;
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"DISK", "SRC", "ZIPPED", "\u00dcN\u00efCD\u00e9"}));
+}
+
+// TERM=dumb: a whole installation typed blind (nothing is drawn, so the
+// test waits between the screens instead of watching them), not one escape
+// sequence sent, and the last screen printed as text once it ends, the
+// start command below it.
+TEST_F(EndToEnd, OnADumbTerminalTheLastScreenIsPrintedAsText) {
+    auto s = Start(40, 80, "dumb");
+    ASSERT_TRUE(s->Started()) << s->Error();
+    for (const std::string& keys : {std::string(" "), std::string("agree\r"), std::string(keys::kEscNow),
+                                    std::string("D:\\WM") + std::string(keys::kF10)}) {
+        s->Pump(800);
+        ASSERT_TRUE(s->Running()) << s->ScreenText();
+        TypeKeys(*s, keys);
+    }
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+    ExpectReleaseFiles();
+    EXPECT_EQ(s->Received().find('\x1b'), std::string::npos) << "an escape sequence on a dumb terminal";
+    EXPECT_EQ(s->RowText(0).rfind("INSTALLATION: Please wait!", 0), 0u) << s->ScreenText();
+    EXPECT_NE(s->RowText(5).find("The software is being installed."), std::string::npos) << s->ScreenText();
+    EXPECT_EQ(s->Cell(2, 0).cp437, 218);
+    for (int col = 12; col < 69; ++col) EXPECT_EQ(s->Cell(15, col).cp437, 219) << col;  // the bar, filled
+    EXPECT_EQ(s->RowText(25).rfind("To start Wendmoor: ", 0), 0u) << s->ScreenText();
+    EXPECT_TRUE(SameModes(s->Modes(), s->ModesAtStart()));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // What the end-to-end tests do from a shell: quote a word, run a command and
-// take its output, write and read whole files.
+// take its output, write and read whole files, pack a release.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include "harness/paths.h"
+#include "payload/program_file.h"
 
 namespace wm::test {
 
@@ -37,6 +41,22 @@ inline std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "<missing>";
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The eighteen entries (content(k) for entry k) written into root/SRC and
+// packed with the installer image into root/DISK/WM3000A3.EXE: the packer's
+// status (0 when done), its output into *out.
+inline int PackRelease(const std::filesystem::path& root, const std::function<std::string(int)>& content,
+                       std::string* out) {
+    const std::filesystem::path source = root / "SRC";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(root / "DISK");
+    for (int k = 1; k <= kEntryCount; ++k) Write(source / EntryNames[k - 1], content(k));
+    int status = -1;
+    *out = Output(Quoted(ReleaseTool()) + " pack " + Quoted(InstallerImage()) + " " + Quoted(source.string()) + " " +
+                      Quoted((root / "DISK" / "WM3000A3.EXE").string()),
+                  &status);
+    return status;
 }
 
 }  // namespace wm::test

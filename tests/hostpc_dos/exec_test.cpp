@@ -8,6 +8,7 @@
 #include <set>
 
 #include "harness/needs.h"
+#include "hostpc/host_dos_exec.h"
 #include "hostpc_dos/fixture.h"
 
 namespace wm::test {
@@ -61,6 +62,25 @@ TEST_F(HostExecTest, PkzipArchivesExactlyTheFilesTheDosPatternsMatch) {
 
     EXPECT_EQ(Exec("/c PKZIP NONE.ZIP *.QQQ >NUL"), 0) << "nothing to archive";
     EXPECT_FALSE(Exists("NONE.ZIP"));
+}
+
+// zip never reads through a link: links among the files are left out, and
+// an archive name that is a link is refused with the reason kept.
+TEST_F(HostExecTest, PkzipNeverFollowsALink) {
+    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
+    Put("A.AUT", "mine");
+    Put("ELSEWHERE/SECRET.TXT", "secret");
+    ASSERT_EQ(symlink(Host("ELSEWHERE/SECRET.TXT").c_str(), Host("SECRET.AUT").c_str()), 0);
+    ASSERT_EQ(symlink(Host("ELSEWHERE/NONE.TXT").c_str(), Host("GONE.DSI").c_str()), 0);
+    Start();
+    EXPECT_EQ(Exec("/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
+    EXPECT_EQ(ZipNames("OLD-CFG.ZIP"), (std::set<std::string>{"A.AUT"}));
+
+    ASSERT_EQ(symlink(Host("ELSEWHERE/MADE.ZIP").c_str(), Host("LINKED.ZIP").c_str()), 0);
+    EXPECT_EQ(Exec("/c PKZIP LINKED.ZIP *.AUT >NUL"), -5);
+    EXPECT_STREQ(host::BackupNote(), "No configuration backup was made: the archive's name is a symbolic link.");
+    EXPECT_FALSE(Exists("ELSEWHERE/MADE.ZIP"));
 }
 
 TEST_F(HostExecTest, WithoutZipOnThePathPkzipFailsQuietly) {

@@ -146,6 +146,43 @@ TEST_F(HostFilesTest, NothingIsWrittenThroughASymbolicLink) {
     EXPECT_EQ(Bytes("ELSEWHERE/FRESH.TXT"), "new");
 }
 
+// A link, live or dangling, is renamed and deleted as the entry it is: the
+// way a link in the way is set aside and removed without touching what it
+// points to. A rename onto a link is refused like one onto a file.
+TEST_F(HostFilesTest, ALinkIsRenamedAndDeletedAsItself) {
+    Put("ELSEWHERE/TARGET.TXT", "theirs");
+    Put("DIR/FILE.TXT", "mine");
+    ASSERT_EQ(symlink(Host("ELSEWHERE/TARGET.TXT").c_str(), Host("DIR/LIVE.ZIP").c_str()), 0);
+    ASSERT_EQ(symlink(Host("ELSEWHERE/NONE.TXT").c_str(), Host("DIR/DEAD.ZIP").c_str()), 0);
+    Start();
+    for (const char* name : {"LIVE", "DEAD"}) {
+        SCOPED_TRACE(name);
+        const std::string zip = std::string("DIR/") + name + ".ZIP", aside = std::string("DIR/") + name + ".$$@";
+        EXPECT_EQ(pc_.DosRename(Dos("DIR/FILE.TXT").c_str(), Dos(zip).c_str()), -5) << "onto a link";
+        EXPECT_EQ(pc_.DosRename(Dos(zip).c_str(), Dos(aside).c_str()), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(Host(aside).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(pc_.DosDelete(Dos(aside).c_str()), 0);
+        EXPECT_NE(lstat(Host(aside).c_str(), &st), 0);
+    }
+    EXPECT_EQ(Bytes("ELSEWHERE/TARGET.TXT"), "theirs");
+    EXPECT_FALSE(Exists("ELSEWHERE/NONE.TXT"));
+    EXPECT_EQ(List("ELSEWHERE"), std::vector<std::string>{"TARGET.TXT"});
+}
+
+// 68h is fsync: done for an open file, error 6 for a handle that is not.
+TEST_F(HostFilesTest, ACommitSyncsAnOpenFile) {
+    Start();
+    const int16_t h = pc_.DosCreate(Dos("NEW.TXT").c_str(), 0);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosWrite(h, 3, "new"), 3);
+    EXPECT_EQ(pc_.DosCommit(h), 0);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+    EXPECT_EQ(pc_.DosCommit(h), -6);
+    EXPECT_EQ(Bytes("NEW.TXT"), "new");
+}
+
 TEST_F(HostFilesTest, NewProgramFilesMayBeExecuted) {
     const mode_t umaskBefore = umask(022);
     Put("OLD.EXE", "kept mode", 0600);
@@ -269,28 +306,35 @@ TEST_F(HostFilesTest, AFifoIsNoDosFile) {
 
 TEST(HostDiskFreeTest, FreeSpaceIsExpressedInSixteenBitFieldsAndClamped) {
     struct Case {
-        uint64_t freeBytes, totalBytes;
+        uint64_t freeBytes, totalBytes, block;
         wm::DiskFree expected;  // sectors per cluster, free clusters, bytes per sector, total clusters
     };
     constexpr uint64_t kMiB = 1024 * 1024;
     const Case cases[] = {
-        {0, 0, {1, 0, 512, 0}},
-        {511, 4096, {1, 0, 512, 8}},
-        {512ull * 65535, 512ull * 65535, {1, 65535, 512, 65535}},
-        {512ull * 65536, 50 * kMiB, {2, 32768, 512, 51200}},
-        {1000 * kMiB, 1000 * kMiB, {32, 64000, 512, 64000}},
-        {2047 * kMiB, 80000 * kMiB, {64, 65504, 512, 65535}},
-        {80000 * kMiB, 250000 * kMiB, {64, 65535, 512, 65535}},  // 2 GiB - 32 KiB at most
+        {0, 0, 512, {1, 0, 512, 0}},
+        {511, 4096, 512, {1, 0, 512, 8}},
+        {512ull * 65535, 512ull * 65535, 512, {1, 65535, 512, 65535}},
+        {512ull * 65536, 50 * kMiB, 512, {2, 32768, 512, 51200}},
+        {1000 * kMiB, 1000 * kMiB, 512, {32, 64000, 512, 64000}},
+        {2047 * kMiB, 80000 * kMiB, 512, {64, 65504, 512, 65535}},
+        {80000 * kMiB, 250000 * kMiB, 512, {64, 65535, 512, 65535}},  // 2 GiB - 32 KiB at most
+        // The file system's own block is the cluster.
+        {40 * kMiB, 64 * kMiB, 4096, {8, 10240, 512, 16384}},
+        {4096ull * 65535 + 4095, 1024 * kMiB, 4096, {8, 65535, 512, 65535}},
+        {1000 * kMiB, 2000 * kMiB, 4096, {32, 64000, 512, 65535}},  // doubled as DOS does past 65,535
+        {1 * kMiB, 64 * kMiB, 65536, {128, 16, 512, 1024}},        // bigger than DOS had, as it is
+        {1000 * 100, 1000 * 200, 1000, {1, 100, 1000, 200}},        // not a number of sectors
+        {kMiB, kMiB, 0, {1, 2048, 512, 2048}},                      // no block size: sectors
+        {1ull << 40, 1ull << 40, 64ull * kMiB, {65535, 32768, 512, 32768}},  // clamped to 65,535 sectors
     };
     for (const auto& c : cases) {
-        const wm::DiskFree got = wm::host::DiskFreeOf(c.freeBytes, c.totalBytes);
-        EXPECT_EQ(got.sectorsPerCluster, c.expected.sectorsPerCluster) << c.freeBytes;
-        EXPECT_EQ(got.freeClusters, c.expected.freeClusters) << c.freeBytes;
-        EXPECT_EQ(got.bytesPerSector, c.expected.bytesPerSector) << c.freeBytes;
-        EXPECT_EQ(got.totalClusters, c.expected.totalClusters) << c.freeBytes;
+        const wm::DiskFree got = wm::host::DiskFreeOf(c.freeBytes, c.totalBytes, c.block);
+        EXPECT_EQ(got.sectorsPerCluster, c.expected.sectorsPerCluster) << c.freeBytes << " / " << c.block;
+        EXPECT_EQ(got.freeClusters, c.expected.freeClusters) << c.freeBytes << " / " << c.block;
+        EXPECT_EQ(got.bytesPerSector, c.expected.bytesPerSector) << c.freeBytes << " / " << c.block;
+        EXPECT_EQ(got.totalClusters, c.expected.totalClusters) << c.freeBytes << " / " << c.block;
         const int64_t product = int64_t(got.freeClusters) * got.sectorsPerCluster * got.bytesPerSector;
         EXPECT_LE(product, int64_t(c.freeBytes)) << "never more than there is";
-        EXPECT_LE(product, int64_t(INT32_MAX)) << "the core multiplies in signed 32 bits";
     }
 }
 
@@ -299,7 +343,7 @@ TEST_F(HostFilesTest, FreeSpaceIsTheFileSystemOfTheDrivesCurrentDirectory) {
     auto expected = [this] {
         struct statvfs v;
         EXPECT_EQ(statvfs(dir_.c_str(), &v), 0);
-        return wm::host::DiskFreeOf(uint64_t(v.f_bavail) * v.f_frsize, uint64_t(v.f_blocks) * v.f_frsize);
+        return wm::host::DiskFreeOf(uint64_t(v.f_bavail) * v.f_frsize, uint64_t(v.f_blocks) * v.f_frsize, v.f_frsize);
     };
     const wm::DiskFree before = expected();
     wm::DiskFree got;

@@ -1,6 +1,9 @@
 // DOS paths on the host: case-insensitive resolution, both separators, names
 // created as given, mapped drives with their own current directories, the
 // program's own path and the command tail.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "hostpc_dos/fixture.h"
@@ -83,6 +86,30 @@ TEST_F(HostPathsTest, TheCurrentDirectoryIsReportedInTheHostsSpelling) {
     EXPECT_EQ(CurrentDir(), "");
     EXPECT_EQ(pc_.DosChangeDir(".."), -3) << "nothing above the root";
     EXPECT_EQ(CurrentDir(), "");
+}
+
+// Names outside ASCII: the installer's code page 437 bytes are the host's
+// UTF-8. A folder made as "\x9aber" is "Über" on the host; the current
+// directory comes back in code page 437; a host name code page 437 cannot
+// spell (Japanese here) keeps its bytes and so still finds itself.
+TEST_F(HostPathsTest, NamesOutsideAsciiAreCodePage437ForDosAndUtf8OnTheHost) {
+    MakeDir("\u65e5\u672c");
+    Put("\u00e9t\u00e9.txt", "summer");
+    Start();
+    ASSERT_EQ(pc_.DosMakeDir("\x9a" "ber"), 0);
+    EXPECT_EQ(List(""), (std::vector<std::string>{"\u00dc" "ber", "\u00e9t\u00e9.txt", "\u65e5\u672c"}));
+    EXPECT_EQ(ReadThroughDos("\x82t\x82.TXT"), "summer");
+    EXPECT_EQ(ReadThroughDos("\u00e9t\u00e9.txt"), "summer") << "the host's own spelling still finds it";
+    ASSERT_EQ(pc_.DosChangeDir("\x9a" "BER"), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\\x9a" "ber");
+    ASSERT_EQ(pc_.DosChangeDir("..\\\u65e5\u672c"), 0);
+    EXPECT_EQ(CurrentDir(), OnC(dir_).substr(3) + "\\\u65e5\u672c");
+    const std::string back = "C:\\" + CurrentDir();
+    ASSERT_EQ(pc_.DosChangeDir(back.c_str()), 0) << "the reported directory names itself";
+    int16_t h = pc_.DosCreate("\x8e.DAT", wm::kAttrArchive);  // A with diaeresis
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(pc_.DosClose(h), 0);
+    EXPECT_EQ(List("\u65e5\u672c"), (std::vector<std::string>{"\u00c4.DAT"}));
 }
 
 TEST_F(HostPathsTest, MappedDrivesKeepTheirOwnCurrentDirectories) {
@@ -172,6 +199,48 @@ TEST_F(HostPathsTest, ComspecComesFromTheEnvironmentElseNamesTheBuiltInInterpret
     EXPECT_EQ(pc_.GetEnv("WM_NO_SUCH_VARIABLE"), nullptr);
     Env("COMSPEC", "/bin/true");
     EXPECT_STREQ(pc_.GetEnv("COMSPEC"), "/bin/true");
+}
+
+// A writable host folder is a fixed disk and no CD-ROM; an absent drive is
+// invalid for 4408h.
+TEST_F(HostPathsTest, WritableFoldersAreFixedDisksAndNoCdRoms) {
+    MakeDir("ddir");
+    Env("WM_DRIVE_D", Host("ddir"));
+    Start();
+    EXPECT_EQ(pc_.DosDriveRemovable(0), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(3), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(4), 1);
+    EXPECT_EQ(pc_.DosDriveRemovable(5), -15) << "E: is absent";
+    EXPECT_FALSE(pc_.CdRomDrive(2));
+    EXPECT_FALSE(pc_.CdRomDrive(3));
+    EXPECT_FALSE(pc_.CdRomDrive(4));
+}
+
+// A read-only mount answers as a CD-ROM (MSCDEX's drives), which 4408h
+// cannot tell about. The mount is made in a child with a mount namespace of
+// its own, so nothing outside the test sees it; where the process may not
+// make one (an ordinary user), the test says so and skips.
+TEST_F(HostPathsTest, AReadOnlyMountAnswersAsACdRom) {
+    MakeDir("disc");
+    MakeDir("ro");
+    Env("WM_DRIVE_D", Host("ro"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(Host("disc").c_str(), Host("ro").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, Host("ro").c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(2);
+        Start();
+        const bool cd = pc_.CdRomDrive(3) && pc_.DosDriveRemovable(4) == -kErrInvalidFunction;
+        const bool c = !pc_.CdRomDrive(2) && pc_.DosDriveRemovable(3) == 1;
+        _exit(cd && c ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace for this process (needs root)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "D: on a read-only mount is a CD-ROM, C: a fixed disk";
 }
 
 }  // namespace

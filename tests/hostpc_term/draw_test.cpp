@@ -5,7 +5,10 @@
 #include <string>
 
 #include "display/cp437.h"
+#include "harness/paths.h"
 #include "hostpc/host_term_display.h"
+#include "hostpc/host_term_info.h"
+#include "hostpc_term/terminfo_fixture.h"
 
 namespace wm::host {
 namespace {
@@ -134,6 +137,63 @@ TEST(DetectCaps, ColoursAndLocaleFromTheEnvironment) {
         std::string what = std::string(c.term ? c.term : "(unset)") + " " + (c.lang ? c.lang : "");
         EXPECT_EQ(caps.colour, c.colour) << what;
         EXPECT_EQ(caps.utf8, c.utf8) << what;
+    }
+}
+
+TEST(TermInfo, CursorAddressingFromACompiledEntry) {
+    using wm::test::TermInfoEntry;
+    using wm::test::TermInfoStrings;
+    struct Case {
+        const char* what;
+        std::string entry;
+        int want;
+    } cases[] = {
+        {"cup present", TermInfoEntry(wm::test::kTermInfoLegacy, TermInfoStrings(0)), 1},
+        {"cup absent", TermInfoEntry(wm::test::kTermInfoLegacy, TermInfoStrings(-1)), 0},
+        {"cup cancelled", TermInfoEntry(wm::test::kTermInfoLegacy, TermInfoStrings(-2)), 0},
+        {"32-bit numbers", TermInfoEntry(wm::test::kTermInfoWide, TermInfoStrings(0)), 1},
+        {"odd names: padded", TermInfoEntry(wm::test::kTermInfoLegacy, TermInfoStrings(0), "ab"), 1},
+        {"ten strings, no cup among them", TermInfoEntry(wm::test::kTermInfoLegacy, std::vector<int>(10, 0)), 0},
+        {"bad magic", TermInfoEntry(0x1234, TermInfoStrings(0)), -1},
+        {"cut before cup", TermInfoEntry(wm::test::kTermInfoLegacy, TermInfoStrings(0)).substr(0, 30), -1},
+        {"too short for a header", "\x1a\x01", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EntryHasCursorAddress(reinterpret_cast<const uint8_t*>(c.entry.data()), c.entry.size()), c.want)
+            << c.what;
+    }
+}
+
+// Where the entry is looked for, and what no entry means.
+TEST(TermInfo, DumbAndEntriesWithoutCupCannotAddressTheCursor) {
+    const std::string dir = wm::test::MakeTempDir("terminfo"), home = wm::test::MakeTempDir("home");
+    wm::test::WriteTermInfo(dir, "nocup", wm::test::TermInfoEntry(wm::test::kTermInfoLegacy, wm::test::TermInfoStrings(-1)));
+    wm::test::WriteTermInfo(dir, "hexnocup", wm::test::TermInfoEntry(wm::test::kTermInfoLegacy, wm::test::TermInfoStrings(-1)), true);
+    wm::test::WriteTermInfo(dir, "withcup", wm::test::TermInfoEntry(wm::test::kTermInfoLegacy, wm::test::TermInfoStrings(0)));
+    wm::test::WriteTermInfo(home + "/.terminfo", "homenocup", wm::test::TermInfoEntry(wm::test::kTermInfoLegacy, wm::test::TermInfoStrings(-1)));
+    const std::string dirs = "/nowhere::" + dir;
+    struct Case {
+        const char *term, *terminfo, *dirs;
+        bool want;
+    } cases[] = {
+        {"dumb", nullptr, nullptr, false},
+        {"dumb", dir.c_str(), nullptr, false},
+        {"nocup", dir.c_str(), nullptr, false},
+        {"hexnocup", dir.c_str(), nullptr, false},
+        {"withcup", dir.c_str(), nullptr, true},
+        {"nocup", nullptr, dirs.c_str(), false},
+        {"homenocup", nullptr, nullptr, false},
+        {"nosuchterminal", dir.c_str(), nullptr, true},  // no entry: the usual sequences
+        {nullptr, nullptr, nullptr, true},
+        {"../nocup", dir.c_str(), nullptr, true},
+    };
+    for (const Case& c : cases) {
+        TermEnv env;
+        env.term = c.term;
+        env.terminfo = c.terminfo;
+        env.terminfoDirs = c.dirs;
+        env.home = home.c_str();
+        EXPECT_EQ(AddressesCursor(env), c.want) << (c.term ? c.term : "(unset)") << " " << (c.dirs ? c.dirs : "");
     }
 }
 

@@ -15,6 +15,8 @@ struct Expect {
 };
 Expect Ext(uint8_t scan) { return {0, scan}; }
 Expect Ch(uint8_t ch) { return {ch, 0}; }
+// A character refused (code page 437 lacks it): no key, the bell.
+constexpr Expect kRefused = {0, 0};
 
 // Decodes everything, taking the lone-Esc timeout as passed whenever the
 // decoder asks for more than there is.
@@ -29,6 +31,7 @@ std::vector<Expect> DecodeAll(const std::string& bytes, bool utf8 = true) {
         EXPECT_GE(d.used, 1);
         if (d.kind == KeyDecode::kNeedMore || d.used == 0) break;
         if (d.kind == KeyDecode::kKey) keys.push_back({d.key.ch, d.key.scan});
+        if (d.kind == KeyDecode::kRefused) keys.push_back(kRefused);
         p += d.used;
         len -= d.used;
     }
@@ -173,14 +176,20 @@ TEST(KeyDecoder, Utf8AndLatin1ToCodePage437) {
         {"u umlaut", "\xc3\xbc", {Ch(129)}},
         {"light shade", "\xe2\x96\x91", {Ch(176)}},
         {"pound", "\xc2\xa3", {Ch(156)}},
-        {"euro has no glyph", "\xe2\x82\xacx", {Ch('x')}},
-        {"emoji has no glyph", "\xf0\x9f\x98\x80y", {Ch('y')}},
+        {"U umlaut", "\xc3\x9c", {Ch(0x9A)}},
+        {"euro has no glyph: refused", "\xe2\x82\xacx", {kRefused, Ch('x')}},
+        {"emoji has no glyph: refused", "\xf0\x9f\x98\x80y", {kRefused, Ch('y')}},
+        {"o slash has none either", "\xc3\xb8", {kRefused}},
+        {"a C1 control is no character", "\xc2\x85z", {Ch('z')}},
         {"stray continuation", "\x80z", {Ch('z')}},
         {"overlong slash", "\xc0\xafz", {Ch('z')}},
         {"broken off", "\xc3z", {Ch('z')}},
         {"cut at the end", "\xe2\x96", {}},
     });
-    Check({{"Latin-1 e acute", "\xe9", {Ch(130)}}, {"C1 control", "\x85z", {Ch('z')}}}, false);
+    Check({{"Latin-1 e acute", "\xe9", {Ch(130)}},
+           {"C1 control", "\x85z", {Ch('z')}},
+           {"Latin-1 copyright sign: refused", "\xa9z", {kRefused, Ch('z')}}},
+          false);
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {

@@ -13,6 +13,7 @@
 #include "harness/paths.h"
 #include "support/pty_session.h"
 #include "display/cp437.h"
+#include "hostpc_term/terminfo_fixture.h"
 
 namespace wm::test {
 namespace {
@@ -48,10 +49,12 @@ bool WaitForPattern(PtySession& s, const char* equipmentLine) {
     });
 }
 
-// Checks every cell of the pattern rows; reports the first few that differ.
-void ExpectPattern(const PtySession& s, const std::function<std::string(const ScreenCell&, uint8_t, uint8_t)>& wrong) {
+// Checks every cell of the pattern rows (the first `rows` of them); reports
+// the first few that differ.
+void ExpectPattern(const PtySession& s, const std::function<std::string(const ScreenCell&, uint8_t, uint8_t)>& wrong,
+                   int rows = 24) {
     int failures = 0;
-    for (int row = 0; row < 24; ++row) {
+    for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < 80; ++col) {
             std::string why = wrong(s.Cell(row, col), PatternChar(row, col), PatternAttr(row, col));
             if (!why.empty() && ++failures <= 10) {
@@ -160,32 +163,69 @@ TEST(TerminalScreen, WithoutUtf8LinesAreDecLineDrawingAndTheRestAscii) {
 }
 
 // 80 x 24, the usual default of emulators: asked to grow to 80 x 25 (the
-// emulator here does not, so the test grows it), a key typed meanwhile
-// held until the screen is seen, the size put back at the end.
-TEST(TerminalScreen, SmallTerminalIsAskedToGrowAndHoldsKeysUntilEnlarged) {
+// emulator here does not, so the test grows it), the screen meanwhile in
+// the 24 rows: rows 0 to 22 as they are, and row 24, which holds the
+// equipment line, on the last row in place of row 23. Keys work at once;
+// grown, all 25 rows, and the size put back at the end.
+TEST(TerminalScreen, At80x24TheScreenIsFoldedUntilTheTerminalGrows) {
     PtyOptions o = Probe({"pattern", "0607"});
     o.rows = 24;
-    o.cols = 80;
     PtySession s(o);
-    ASSERT_TRUE(s.WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s.ScreenText();
-    EXPECT_EQ(s.RowText(1), "It is 80 x 24: make the window larger or its font");
-    EXPECT_EQ(s.RowText(2), "smaller. Keys wait until the screen fits.");
+    const auto sixteen = [](const ScreenCell& c, uint8_t ch, uint8_t attr) -> std::string {
+        return c.ch == Glyph(ch) && c.fgIndex == kAnsi[attr & 7] + (attr & 8) && c.bgIndex == kAnsi[(attr >> 4) & 7]
+                   ? ""
+                   : "not drawn";
+    };
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(23) == "equipment=0020 mode=3" && s.CursorRow() == 12; }))
+        << s.ScreenText();
     EXPECT_NE(s.Received().find("\x1b[8;25;80t"), std::string::npos) << "the grow request";
-    s.Type("x");
-    s.Pump(400);
-    EXPECT_TRUE(s.Running()) << "the key was acted on unseen";
-    EXPECT_EQ(s.RowText(3), "");
+    ExpectPattern(s, sixteen, 23);
+    EXPECT_EQ(s.CursorCol(), 40);
+    EXPECT_EQ(s.Cell(23, 0).fgIndex, 7);
+    EXPECT_EQ(s.Cell(23, 0).bgIndex, 0);
     s.Resize(25, 80);
+    ASSERT_TRUE(s.WaitForRow(24, "equipment=0020 mode=3")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet());
+    ExpectPattern(s, sixteen);
+    s.Type("x");
     const PtySession::Exit e = s.WaitExit();
     ASSERT_TRUE(e.exited);
-    EXPECT_EQ(e.code, 0) << "the held key, read once the screen was seen";
-    ExpectPattern(s, [](const ScreenCell& c, uint8_t ch, uint8_t attr) -> std::string {
-        return c.ch == Glyph(ch) && c.fgIndex == kAnsi[attr & 7] + (attr & 8) ? "" : "not drawn";
-    });
+    EXPECT_EQ(e.code, 0);
     const std::string& sent = s.Received();
     const std::string putBack = "\x1b[8;24;80t";
     ASSERT_GE(sent.size(), putBack.size());
     EXPECT_EQ(sent.substr(sent.size() - putBack.size()), putBack) << "the size put back last";
+}
+
+// Smaller than 80 x 24: the message says what is needed and how to get it;
+// a key typed while it stands is discarded, so the screen, once drawn,
+// waits for a key typed after it.
+TEST(TerminalScreen, TooSmallATerminalShowsTheMessageAndDiscardsKeys) {
+    PtyOptions o = Probe({"pattern", "0607"});
+    o.rows = 20;
+    PtySession s(o);
+    ASSERT_TRUE(s.WaitForRow(0, "Please enlarge the terminal to 80 x 25")) << s.ScreenText();
+    const std::vector<std::string> message = {
+        "Please enlarge the terminal to 80 x 25",
+        "It is 80 x 20; at least 80 x 24 is needed.",
+        "Make the window larger or its font smaller,",
+        "or run  tmux resize-window -x 80 -y 25  (in tmux)",
+        "or  resize -s 25 80  (in xterm, before starting).",
+        "Keys typed meanwhile are ignored. Ctrl+C leaves.",
+    };
+    for (size_t row = 0; row < message.size(); ++row) EXPECT_EQ(s.RowText(int(row)), message[row]) << row;
+    EXPECT_EQ(s.RowText(int(message.size())), "");
+    s.Type("x");
+    s.Pump(300);
+    EXPECT_TRUE(s.Running()) << "the key was acted on unseen";
+    s.Resize(24, 80);
+    ASSERT_TRUE(s.WaitForRow(23, "equipment=0020 mode=3")) << s.ScreenText();
+    s.Pump(300);
+    EXPECT_TRUE(s.Running()) << "the key typed under the message was acted on later";
+    s.Type("y");
+    const PtySession::Exit e = s.WaitExit();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.code, 0);
 }
 
 TEST(TerminalScreen, ContinueAfterAStopRepaintsEverything) {
@@ -197,6 +237,70 @@ TEST(TerminalScreen, ContinueAfterAStopRepaintsEverything) {
     ASSERT_TRUE(s.WaitFor([&] { return s.Received().find("\x1b[2J", before) != std::string::npos; }));
     ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3"));
     EXPECT_GT(s.Received().size() - before, 2000u);  // every cell again
+}
+
+// The process's state letter in /proc ('T' stopped), or '?' when unknown.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// The one child of a process, or 0.
+pid_t ChildOf(pid_t pid) {
+    const std::string p = std::to_string(pid);
+    std::istringstream children(ReadFile("/proc/" + p + "/task/" + p + "/children"));
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// A stop from outside (kill -TSTP) under a shell with job control, where a
+// stop really stops: the terminal is given back first (colours and
+// character set reset, the cursor shown below the screen, where the shell's
+// lines go); after fg, the modes are raw again and every cell drawn anew.
+TEST(TerminalScreen, AStopFromOutsideGivesTheTerminalBackUntilContinued) {
+    PtyOptions o = Probe({"--norc", "--noprofile", "--noediting", "-i"});
+    o.program = "/bin/bash";
+    o.env["PS1"] = "$ ";
+    o.rows = 30;
+    PtySession s(o);
+    ASSERT_TRUE(s.WaitForRow(0, "$")) << s.ScreenText();
+    s.Type(std::string(TERM_PROBE) + " pattern 0900\r");
+    ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitQuiet());
+    const termios raw = s.Modes();
+    const pid_t probe = ChildOf(s.Pid());
+    ASSERT_GT(probe, 0);
+    ASSERT_EQ(kill(probe, SIGTSTP), 0);
+    ASSERT_TRUE(s.WaitFor([&] { return ProcessState(probe) == 'T'; })) << "not stopped";
+    // Below the screen: an empty row where the cursor was left, the shell's
+    // report (two rows: the probe's path is long) and its prompt.
+    ASSERT_TRUE(s.WaitFor([&] { return s.RowText(28) == "$"; })) << s.ScreenText();
+    EXPECT_EQ(s.RowText(24), "equipment=0020 mode=3");  // the screen stays above
+    EXPECT_EQ(s.RowText(25), "");
+    EXPECT_EQ(s.RowText(26).rfind("[1]+  Stopped", 0), 0u) << s.RowText(26);
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(s.CursorRow(), 28);
+    for (int col : {0, 1}) {  // the shell's prompt in the terminal's own pen
+        const ScreenCell c = s.Cell(28, col);
+        EXPECT_TRUE(c.fgDefault && c.bgDefault && !c.bold && !c.reverse && !c.blink) << col;
+    }
+    const size_t before = s.Received().size();
+    s.Type("fg\r");
+    ASSERT_TRUE(s.WaitFor([&] { return s.Received().find("\x1b[2J", before) != std::string::npos; }));
+    ASSERT_TRUE(WaitForPattern(s, "equipment=0020 mode=3"));
+    ASSERT_TRUE(s.WaitQuiet());
+    EXPECT_TRUE(SameModes(s.Modes(), raw));
+    EXPECT_FALSE(s.CursorVisible());
+    ExpectPattern(s, [](const ScreenCell& c, uint8_t ch, uint8_t attr) -> std::string {
+        return c.ch == Glyph(ch) && c.fgIndex == kAnsi[attr & 7] + (attr & 8) ? "" : "not drawn";
+    });
+    for (int row = 25; row < 30; ++row) EXPECT_EQ(s.RowText(row), "") << row;
+    s.Type("x");
+    ASSERT_TRUE(s.WaitFor([&] { return ChildOf(s.Pid()) == 0; })) << "the probe did not end";
+    s.Type("exit\r");
+    EXPECT_TRUE(s.WaitExit().exited);
 }
 
 TEST(TerminalScreen, CursorHiddenByTheHiddenShapes) {
@@ -375,6 +479,47 @@ TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
     }
     want += "Input ended; installation stopped.\n";
     EXPECT_EQ(ReadFile(o.stderrFile), want);
+}
+
+// A terminal that cannot place the cursor (TERM=dumb, or an entry without
+// cup) is drawn on as if there were none: not one escape sequence, the keys
+// still read from it, its bell still rung, the last screen as text on
+// standard error (here the terminal too) at the end. An entry with cup is
+// drawn on as usual.
+TEST(TerminalConsole, WithoutCursorAddressingTheLastScreenIsPrintedAsText) {
+    const std::string terminfo = MakeTempDir("terminfo");
+    WriteTermInfo(terminfo, "nocup", TermInfoEntry(kTermInfoLegacy, TermInfoStrings(-1)));
+    WriteTermInfo(terminfo, "withcup", TermInfoEntry(kTermInfoLegacy, TermInfoStrings(0)));
+    struct Case {
+        const char* term;
+        bool drawn;
+    } cases[] = {{"dumb", false}, {"nocup", false}, {"withcup", true}};
+    for (const Case& c : cases) {
+        PtyOptions o = Probe({"pattern", "0607"});
+        o.env["TERM"] = c.term;
+        o.env["TERMINFO"] = terminfo;
+        o.env["NO_COLOR"] = "1";  // the same equipment line whatever the name
+        o.rows = 30;
+        PtySession s(o);
+        if (c.drawn) {
+            ASSERT_TRUE(WaitForPattern(s, "equipment=0030 mode=7")) << c.term;
+        } else {
+            s.Pump(300);
+            EXPECT_EQ(s.Received(), "\a") << c.term << ": something but the bell before the end";
+        }
+        s.Type("x");
+        const PtySession::Exit e = s.WaitExit();
+        ASSERT_TRUE(e.exited) << c.term;
+        EXPECT_EQ(e.code, 0) << c.term;
+        EXPECT_EQ(s.Received().find('\x1b') == std::string::npos, !c.drawn) << c.term;
+        if (c.drawn) continue;
+        // 25 lines, then the cursor on the row below.
+        EXPECT_EQ(s.RowText(24), "equipment=0030 mode=7") << c.term;
+        EXPECT_EQ(s.CursorRow(), 25) << c.term;
+        EXPECT_EQ(s.CursorCol(), 0) << c.term;
+        for (int col = 1; col < 32; ++col) EXPECT_EQ(s.Cell(0, col).cp437, col) << c.term << " " << col;
+        EXPECT_TRUE(SameModes(s.Modes(), s.ModesAtStart())) << c.term;
+    }
 }
 
 TEST(TerminalConsole, InstallerRefusingAParameterPrintsAnOrdinaryLine) {

@@ -16,6 +16,37 @@ TEST_F(ScreenWriterTest, DetectDisplayChoosesSegmentFromTheEquipmentWord) {
     EXPECT_EQ(VideoSegment, kMonoSegment);
 }
 
+// Any mode but 80 x 25 text is set to the adapter's 80 x 25 text mode, which
+// clears the page; the kit then starts on it. 80 x 25 modes stay as found.
+TEST_F(ScreenWriterTest, DetectDisplaySetsAnEightyColumnTextMode) {
+    struct Case {
+        bool mono;
+        uint8_t before, after;
+    };
+    const Case cases[] = {
+        {false, 0, 3}, {false, 1, 3}, {false, 2, 2}, {false, 3, 3}, {false, 4, 3},
+        {false, 6, 3}, {false, 0x13, 3}, {true, 7, 7}, {true, 0x0F, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.before) << " mono " << c.mono);
+        Start(c.mono);
+        sim.SetVideoMode(c.before);
+        sim.SetCursor(5, 9);
+        DetectDisplay();
+        EXPECT_EQ(sim.BiosDataArea()[kBdaVideoMode], c.after);
+        EXPECT_EQ(MonoDisplay, c.mono);
+        if (c.before != c.after) {
+            for (int r = 0; r < kScreenRows; ++r)
+                for (int col = 0; col < kScreenCols; ++col) model[r * kScreenCols + col] = Cell{' ', 0x07};
+            EXPECT_EQ(sim.CursorRow(), 0);
+            EXPECT_EQ(sim.CursorCol(), 0);
+            EXPECT_EQ(ConsoleVideoMode, c.after);
+            EXPECT_EQ(ConsoleAttr, 0x07);
+        }
+        CheckScreen();
+    }
+}
+
 TEST_F(ScreenWriterTest, MapAttrOnColourAndMonochrome) {
     struct Case {
         uint8_t code, colour, mono;

@@ -86,6 +86,7 @@ struct DisplayCase {
     const char* name;
     bool mono;
     uint8_t attrA, attrB;  // logo, edition and version; short and notice lines
+    uint8_t startMode = 0xFF;  // the video mode the program starts in, unless the adapter's own
 };
 
 class TitleScreenOn : public WholeRun, public ::testing::WithParamInterface<DisplayCase> {};
@@ -93,6 +94,7 @@ class TitleScreenOn : public WholeRun, public ::testing::WithParamInterface<Disp
 TEST_P(TitleScreenOn, FillPromptAndPanelCellByCell) {
     const DisplayCase& c = GetParam();
     sim.SetMonochrome(c.mono);
+    if (c.startMode != 0xFF) sim.SetVideoMode(c.startMode);
     sim.TypeText(" ");
     TypeEsc(sim);  // cancel on the terms
     ASSERT_TRUE(Run().exited);
@@ -104,7 +106,10 @@ TEST_P(TitleScreenOn, FillPromptAndPanelCellByCell) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TitleScreenOn,
                          ::testing::Values(DisplayCase{"Colour", false, 0x71, 0x70},
-                                           DisplayCase{"Monochrome", true, 0x70, 0x70}),
+                                           DisplayCase{"Monochrome", true, 0x70, 0x70},
+                                           // Set to 80 x 25 colour text first.
+                                           DisplayCase{"Colour40Columns", false, 0x71, 0x70, 1},
+                                           DisplayCase{"ColourGraphics", false, 0x71, 0x70, 0x13}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogoLines, AreTheReleasedOnes) {

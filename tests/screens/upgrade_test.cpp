@@ -2,6 +2,7 @@
 // simulated PC.
 #include <optional>
 
+#include "install/state.h"
 #include "payload/program_file.h"
 #include "screens/support.h"
 
@@ -263,6 +264,34 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCase{"OneLeftAsideByAStoppedRunComesBack", nullptr, "an earlier backup", false, sim::Op::ReadKey,
                    "an earlier backup"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// No new archive, and DOS refuses to give the earlier one its name back:
+// the note says where it is, and the exit code is not 0 although the
+// installation is complete. The next run puts it back (leftovers_test).
+TEST_F(Upgrade, AnEarlierBackupThatCannotComeBackIsNamed) {
+    sim.PutFile("C:\\WM\\WM.EXE", "old");
+    sim.PutFile("C:\\WM\\OLD-CFG.ZIP", "an earlier backup");
+    sim.onExec = [](sim::SimPc& s, const sim::ExecCall& call) -> int16_t {
+        if (call.tail == kExportTail) s.PutFile("C:\\WM\\WENDMOR.AUT", "config");
+        return 0;  // and the archiver makes nothing
+    };
+    sim.onOp = [armed = true](sim::SimPc& s, sim::Op op) mutable {
+        if (op != sim::Op::Rename || s.execs.size() != 2 || !armed) return;  // the first after the archiver
+        s.FailOnce(op, s.Calls(op), kErrAccessDenied);
+        armed = false;
+    };
+    TypeNewInstall(sim, "C:\\WM");
+    const auto result = Run();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, kExitBackupAside);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_FALSE(sim.Exists("C:\\WM\\OLD-CFG.ZIP"));
+    EXPECT_EQ(File("C:\\WM\\OLD-CFG.$$@"), "an earlier backup");
+    EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));
+    const Shot end = Capture(sim);
+    EXPECT_TRUE(CellsAre(end, 1, 0, "--- NOTE: no new backup; the earlier one is in OLD-CFG.$$@", kWhite));
+    EXPECT_TRUE(CellsAre(end, 21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite));
+}
 
 // ---- The export -------------------------------------------------------------
 

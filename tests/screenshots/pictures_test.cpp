@@ -72,8 +72,9 @@ TEST(Pictures, CommittedPicturesAreCurrent) {
         EXPECT_TRUE(in && committed.str() == screenshots::PictureSvg(p))
             << (folder / p.file) << " differs from the screen it shows; run make pictures";
     }
+    // Other pictures (the browser page's screenshot) are no screens of wmscreens.
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_TRUE(made.count(entry.path().filename().string()) != 0)
+        EXPECT_TRUE(entry.path().extension() != ".svg" || made.count(entry.path().filename().string()) != 0)
             << entry.path() << " is no picture of wmscreens; run make pictures";
 }
 

@@ -313,6 +313,30 @@ TEST_F(Files, DiskFullWritesWhatFits) {
     EXPECT_EQ(sim.DosClose(h), 0);
 }
 
+TEST_F(Files, WholeClustersAreUsedUpAndGivenBackAsOnFat) {
+    sim.SetGeometry('C', 2, 512);  // 1,024-byte clusters
+    sim.AllocateWholeClusters('C');
+    sim.SetFreeBytes('C', 3 * 1024 + 100);  // what is not a whole cluster cannot be used
+    int16_t h = sim.DosCreate("C:\\A.DAT", kAttrArchive);
+    EXPECT_EQ(sim.DosWrite(h, 1, "x"), 1);
+    DiskFree f{};
+    ASSERT_TRUE(sim.DosFreeSpace(0, f));
+    EXPECT_EQ(f.freeClusters, 2);  // one byte holds a cluster
+    EXPECT_EQ(sim.DosWrite(h, 1023, std::string(1023, 'y').data()), 1023);  // the rest of it is free to fill
+    ASSERT_TRUE(sim.DosFreeSpace(0, f));
+    EXPECT_EQ(f.freeClusters, 2);
+    const std::string big(3000, 'z');
+    EXPECT_EQ(sim.DosWrite(h, 3000, big.data()), 2048);  // stops where the free clusters end
+    ASSERT_TRUE(sim.DosFreeSpace(0, f));
+    EXPECT_EQ(f.freeClusters, 0);
+    EXPECT_EQ(sim.DosClose(h), 0);
+    EXPECT_EQ(sim.FileBytes("C:\\A.DAT")->size(), 3072u);
+    EXPECT_EQ(sim.DosDelete("C:\\A.DAT"), 0);  // deleting gives every cluster back
+    ASSERT_TRUE(sim.DosFreeSpace(0, f));
+    EXPECT_EQ(f.freeClusters, 3);
+    EXPECT_EQ(sim.FreeBytes('C'), 3u * 1024 + 100);
+}
+
 TEST_F(Files, FreeSpaceInClustersClampedTo16Bits) {
     sim.AddDrive('D', 0);
     struct Case {
