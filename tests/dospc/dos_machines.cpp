@@ -220,13 +220,13 @@ void ReadDrive(const fs::path& folder, const std::string& drive, DosOutcome& out
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), folder).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
-        std::string drive = "C:\\";
+        std::string prefix = drive;
         if (rel.rfind(std::string(kCdRomFolder) + "/", 0) == 0) {
             rel = rel.substr(sizeof kCdRomFolder);
-            drive = "D:\\";
+            prefix = "D:\\";
         }
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
-        out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
+        out.files[prefix + Upper(rel)].bytes = ReadHostFile(e.path());
     }
 }
 
