@@ -49,8 +49,12 @@ Bytes SimImage(size_t size) {
 }
 
 EntryFiles SampleEntries() {
-    EntryFiles files;
-    for (int k = 1; k <= wm::kEntryCount; ++k) files[k - 1] = NoiseBytes(100 + 37 * k, 1000u + k);
+    // Made once: the fault sweep asks for them at each of its thousands of runs.
+    static const EntryFiles files = [] {
+        EntryFiles made;
+        for (int k = 1; k <= wm::kEntryCount; ++k) made[k - 1] = NoiseBytes(100 + 37 * k, 1000u + k);
+        return made;
+    }();
     return files;
 }
 
