@@ -63,10 +63,10 @@ fi
 
 # Each pinned package at its version, or all of them installed afresh.
 npm_missing=false
-for spec in "${npm_pinned[@]}"; do
-  name=${spec%@*}
+for pinned in "${npm_pinned[@]}"; do
+  name=${pinned%@*}
   json="$build_dir/npm/node_modules/$name/package.json"
-  if [ ! -f "$json" ] || ! grep -q "\"version\": \"${spec##*@}\"" "$json"; then npm_missing=true; fi
+  if [ ! -f "$json" ] || ! grep -q "\"version\": \"${pinned##*@}\"" "$json"; then npm_missing=true; fi
 done
 if $needs_node && $npm_missing; then
   echo "Installing the npm packages ${npm_pinned[*]} into $build_dir/npm"

@@ -84,7 +84,13 @@ function showFiles(after) {
     row([[f.name], [f.size.toLocaleString("en"), "size"], [`${d.year}-${two(d.month)}-${two(d.day)}`],
          [`${two(t.hour)}:${two(t.minute)}:${two(t.second)}`]], "td");
   }
-  box.append(heading, table);
+  // What DOS dates mean here, said beside them: the table shows what DOSBox keeps.
+  const dates = document.createElement("p");
+  dates.id = "dates";
+  dates.textContent = "This page's drive C: is a folder in the emulator's memory, where DOSBox ignores " +
+    "the date a program gives a file: the dates above are the time each file was written. " +
+    "On a real disk every file of the release gets 18 February 1996, 08:30.";
+  box.append(heading, table, dates);
 }
 
 // ---- The machine ---------------------------------------------------------------

@@ -124,4 +124,6 @@ const char* ProgramPath() { return ThePc().ProgramPath(); }
 
 const char* GetEnv(const char* name) { return ThePc().GetEnv(name); }
 
+bool KeysAboveAsciiAreLetters() { return ThePc().KeysAboveAsciiAreLetters(); }
+
 }  // namespace wm

@@ -12,6 +12,7 @@ namespace wm {
 
 // ---- Keyboard ------------------------------------------------------------------
 uint8_t ReadKeyByte();  // 07h: one key, no echo; 0 and then the scan code for an extended key
+bool KeysAboveAsciiAreLetters();  // the PC's answer (pc/pc.h)
 
 // ---- Drives and directories --------------------------------------------------------
 void SelectDrive(uint8_t drive);  // 0Eh (0 = A:); an absent drive changes nothing

@@ -42,6 +42,7 @@ public:
 
     // ---- Terminal side (host_terminal.cpp) ----
     uint8_t DosReadKey() override;
+    bool KeysAboveAsciiAreLetters() override { return true; }  // decoded from the terminal's own text
     uint16_t BiosEquipment() override;
     uint8_t BiosVideoMode() override;
     void BiosSetCursorShape(uint16_t shape) override;

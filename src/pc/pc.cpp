@@ -57,6 +57,7 @@ const uint8_t* Pc::CommandTail(uint8_t& length) {
 }
 const char* Pc::ProgramPath() { return nullptr; }
 const char* Pc::GetEnv(const char*) { return nullptr; }
+bool Pc::KeysAboveAsciiAreLetters() { return false; }
 
 uint16_t Pc::BiosEquipment() { return kEquipColour80; }
 uint8_t Pc::BiosVideoMode() { return kModeColour80; }

@@ -94,6 +94,12 @@ public:
     // 07h: waits for one key, no echo, Ctrl+C is the character 3. An extended
     // key gives 0 first and its scan code on the next call.
     virtual uint8_t DosReadKey();
+    // What a character from 80h up that 07h gives is: on DOS a byte typed
+    // with Alt and the keypad, which a field takes as the extended key of
+    // that number (false); on a machine whose keyboard sends the letters of
+    // code page 437 as what they are, such as a terminal, a letter (true).
+    // A machine fact, no DOS service.
+    virtual bool KeysAboveAsciiAreLetters();
     // 0Eh: select drive (0 = A:). Returns the number of logical drives; an
     // absent drive leaves the current one unchanged.
     virtual uint8_t DosSelectDrive(uint8_t drive);

@@ -2,6 +2,8 @@
 // cells; the buffer is only filled on entry and on exit.
 #include "screen/field_editor.h"
 
+#include "dos/dos_calls.h"
+
 #include "screen/cells.h"
 #include "screen/console.h"
 #include "screen/keys.h"
@@ -91,19 +93,17 @@ void EditField(Text& buffer, uint8_t width, uint8_t row, uint8_t col, uint8_t ex
     f.ShowAt(pos);
     ShowCursor();
 
+    const bool lettersAboveAscii = KeysAboveAsciiAreLetters();
     uint8_t key = 0;
     for (;;) {
-#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
         const TypedKey typed = ReadTypedKey();
         key = typed.code;
-        const bool letter = typed.character && key >= 0x80;
-#else
-        key = ReadKeyCode();
-        constexpr bool letter = false;
-#endif
+        const bool letter = lettersAboveAscii && typed.character && key >= 0x80;
         if (!letter && IsFieldExitKey(key)) break;
         const int16_t before = pos;
-        if (letter) {
+        // No editing key is a printable character: those are below 32 or
+        // extended keys from 128 up.
+        if (letter || (key >= 32 && key <= 126)) {
             Type(f, pos, insertMode, key);
         } else {
             switch (key) {
@@ -123,9 +123,7 @@ void EditField(Text& buffer, uint8_t width, uint8_t row, uint8_t col, uint8_t ex
                     insertMode = false;
                     Delete(f, pos);
                     break;
-                default:
-                    if (key >= 32 && key <= 126) Type(f, pos, insertMode, key);
-                    break;
+                default: break;
             }
         }
         if (pos != before) f.ShowAt(pos);

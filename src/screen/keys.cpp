@@ -7,23 +7,16 @@
 namespace wm {
 
 // 0000h, what Ctrl+Break leaves in the ring, is no key: the wait goes on.
-uint8_t ReadKeyCode() {
+TypedKey ReadTypedKey() {
     for (;;) {
         const uint8_t a = ReadKeyByte();
-        if (a != 0) return a;
+        if (a != 0) return TypedKey{a, true};
         const uint8_t scan = ReadKeyByte();
-        if (scan != 0) return scan < 128 ? ExtendedKey(scan) : uint8_t(0);
+        if (scan != 0) return TypedKey{scan < 128 ? ExtendedKey(scan) : uint8_t(0), false};
     }
 }
 
-#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
-TypedKey ReadTypedKey() {
-    const uint8_t a = ReadKeyByte();
-    if (a != 0) return TypedKey{a, true};
-    const uint8_t scan = ReadKeyByte();
-    return TypedKey{scan < 128 ? ExtendedKey(scan) : uint8_t(0), false};
-}
-#endif
+uint8_t ReadKeyCode() { return ReadTypedKey().code; }
 
 bool IsFieldExitKey(uint8_t key) {
     switch (key) {

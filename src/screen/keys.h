@@ -35,22 +35,16 @@ enum : uint8_t {
 
 uint8_t ReadKeyCode();
 
-// On DOS a character typed from 80h up (Alt and the keypad, a national
-// keyboard) has the KeyCode of the extended key of that number, and a field
-// ignores it, as the original did. The host's terminal sends letters
-// outside ASCII as what they are, so there a field takes them as typed; the
-// build of the DOS program leaves this off.
-#ifndef WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
-#define WM_FIELD_TAKES_LETTERS_ABOVE_ASCII 0
-#endif
-#if WM_FIELD_TAKES_LETTERS_ABOVE_ASCII
-// A keystroke with what ReadKeyCode loses: whether it was a character.
+// A keystroke with what ReadKeyCode loses: whether it was a character. On
+// DOS a character typed from 80h up (Alt and the keypad) has the KeyCode of
+// the extended key of that number, and a field ignores it, as the original
+// did; where the PC says such keys are letters (a terminal sends them as
+// what they are), a field takes them as typed.
 struct TypedKey {
     uint8_t code;    // the KeyCode
     bool character;  // 07h gave it at once (no extended key)
 };
 TypedKey ReadTypedKey();
-#endif
 bool IsFieldExitKey(uint8_t key);
 // Reads and drops every key already waiting.
 void DiscardWaitingKeys();

@@ -248,6 +248,9 @@ public:
     // from the ring so far (an extended key counts once); lets a test look
     // at the screen at that moment or type keys.
     std::function<void(SimPc&, int)> onKeyWait;
+    // A typed character from 80h up is a letter, as from the host's
+    // terminal, rather than DOS's extended key of that number.
+    bool keysAboveAsciiAreLetters = false;
 
     // ---- Programs ----
     std::vector<ExecCall> execs;
@@ -285,6 +288,7 @@ public:
 
     // ---- The Pc interface ----
     uint8_t DosReadKey() override;
+    bool KeysAboveAsciiAreLetters() override { return keysAboveAsciiAreLetters; }
     uint8_t DosSelectDrive(uint8_t drive) override;
     uint8_t DosCurrentDrive() override;
     bool DosFreeSpace(uint8_t drive, wm::DiskFree& out) override;

@@ -462,7 +462,11 @@ DosOutcome RunOnDosBox(const DosRun& run) {
     return out;
 }
 
-DosOutcome RunOnDosBoxX(const DosRun& run) {
+namespace {
+
+// The machine of the pinned "emulators" package under Node.js:
+// "dosbox-x", or "dosbox", the one of the page of make try.
+DosOutcome RunUnderNode(const DosRun& run, const std::string& machine) {
     Scratch s;
     const fs::path c = s.dir / "c";
     // The ring is emptied by SCRDUMP, so the shell runs nothing afterwards;
@@ -488,14 +492,14 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     // or ends otherwise is the program's and fails.
     constexpr int kTries = 3;
     for (int attempt = 1;; ++attempt) {
-        const bool ended = RunHostCommand({"node", WM_DOSBOX_X_SCRIPT, WM_EMULATORS_DIR, (s.dir / "job").string()},
-                                          {}, s.dir / "node.log", 120);
+        const bool ended = RunHostCommand(
+            {"node", WM_DOSBOX_X_SCRIPT, WM_EMULATORS_DIR, (s.dir / "job").string(), machine}, {}, s.dir / "node.log", 120);
         out.log = ReadHostFile(s.dir / "node.log");
         if (fs::exists(s.dir / "job" / "log")) out.log += ReadHostFile(s.dir / "job" / "log");
         if (ended) break;
         const bool emulatorAborted = out.log.find("RuntimeError: unreachable") != std::string::npos;
         if (!emulatorAborted || attempt == kTries)
-            throw std::runtime_error("DOSBox-X did not end (try " + std::to_string(attempt) + "): " + out.log);
+            throw std::runtime_error(machine + " did not end (try " + std::to_string(attempt) + "): " + out.log);
         fs::remove_all(s.dir / "job" / "out");
     }
     const fs::path back = s.dir / "job" / "out";
@@ -507,6 +511,11 @@ DosOutcome RunOnDosBoxX(const DosRun& run) {
     }
     return out;
 }
+
+}  // namespace
+
+DosOutcome RunOnDosBoxX(const DosRun& run) { return RunUnderNode(run, "dosbox-x"); }
+DosOutcome RunOnPagesDosBox(const DosRun& run) { return RunUnderNode(run, "dosbox"); }
 
 PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& demoText,
                       const std::vector<std::string>& shots, const std::string& shotsPrefix) {
@@ -548,6 +557,7 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     };
     text("ended-in", out.endedIn);
     text("files-heading", out.filesHeading);
+    text("files-note", out.filesNote);
     text("listing", out.listing);
     out.again = page(ReadHostFile(back / "again.bin"));
     out.againDriveC = ReadHostFile(back / "again-c");
@@ -556,10 +566,11 @@ PageOutcome RunOnPage(const std::vector<PageStep>& steps, const std::string& dem
     const std::string timing = ReadHostFile(back / "timing");
     const auto number = [&](const std::string& key) {
         const size_t at = timing.find("\"" + key + "\":");
-        return at == std::string::npos ? -1 : std::atoi(timing.c_str() + at + key.size() + 3);
+        return at == std::string::npos ? -1 : std::strtoll(timing.c_str() + at + key.size() + 3, nullptr, 10);
     };
-    out.firstScreenMs = number("firstScreenMs");
-    out.endMs = number("endMs");
+    out.firstScreenMs = int(number("firstScreenMs"));
+    out.endMs = int(number("endMs"));
+    out.openedAtMs = number("openedAt");
     return out;
 }
 

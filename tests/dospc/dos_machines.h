@@ -148,6 +148,8 @@ inline const Bytes kToInstallDir = " AGREE\r" + kEsc;
 
 DosOutcome RunOnDosBox(const DosRun& run);
 DosOutcome RunOnDosBoxX(const DosRun& run);
+// The page's DOSBox (make try) under Node.js, run as DOSBox-X is.
+DosOutcome RunOnPagesDosBox(const DosRun& run);
 DosOutcome RunOnSim(const DosRun& run);
 
 // The page of build/try in headless Chromium (try_page.js): one step a
@@ -164,6 +166,7 @@ struct PageOutcome {
     std::string endedIn;                      // the folder the installer ended in ("C:\WENDMOOR")
     std::map<std::string, Bytes> files;       // its files as the machine holds them, by name
     std::string filesHeading;                 // what the page says of that folder
+    std::string filesNote;                    // what it says below the table of the DOS dates shown
     std::string listing;                      // the page's table of that folder: "NAME SIZE DATE TIME" lines
     std::string canvas;                       // "WIDTH HEIGHT SHOWN_WIDTH SHOWN_HEIGHT RENDERING" of the screen
     std::map<std::string, Bytes> links;       // what each download link gives, by its href
@@ -172,6 +175,7 @@ struct PageOutcome {
     std::string filePage;                     // what the page says as a file:// page
     std::string outsideRequests;              // one a line: requests beyond the page's own server
     int firstScreenMs = -1, endMs = -1;       // from opening the page
+    int64_t openedAtMs = -1;                  // when the page was opened, since 1970
     std::string log;
 };
 

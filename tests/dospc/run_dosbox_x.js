@@ -1,7 +1,10 @@
 // Runs one job on the DOSBox-X machine of the pinned "emulators" package,
 // headless, and writes what the job asks for back into its folder.
 //
-//   node run_dosbox_x.js EMULATORS_DIR JOB_DIR
+//   node run_dosbox_x.js EMULATORS_DIR JOB_DIR [dosbox-x|dosbox]
+//
+// The machine is DOSBox-X unless "dosbox" asks for the package's DOSBox,
+// the one of the page of make try.
 //
 // JOB_DIR/dosbox.conf is the machine's configuration; every other file of
 // JOB_DIR/c (subfolders included) is put on the emulator's drive C:. The
@@ -24,7 +27,7 @@
 const fs = require("fs");
 const path = require("path");
 
-const [emulatorsDir, jobDir] = process.argv.slice(2);
+const [emulatorsDir, jobDir, machine = "dosbox-x"] = process.argv.slice(2);
 require(path.join(emulatorsDir, "dist", "emulators.js"));
 const emulators = globalThis.emulators;
 emulators.pathPrefix = path.join(emulatorsDir, "dist") + "/";
@@ -115,8 +118,8 @@ process.on("unhandledRejection", fail);
 
 (async () => {
   const conf = fs.readFileSync(path.join(jobDir, "dosbox.conf"), "utf8");
-  const ci = await emulators.dosboxXNode([{ dosboxConf: conf, jsdosConf: { version: "8" } },
-                                          ...filesUnder(path.join(jobDir, "c"))]);
+  const boot = (init) => (machine === "dosbox" ? emulators.dosboxNode(init) : emulators.dosboxXNode(init));
+  const ci = await boot([{ dosboxConf: conf, jsdosConf: { version: "8" } }, ...filesUnder(path.join(jobDir, "c"))]);
   let done = false;
   ci.events().onStdout((m) => {
     log.push(m);

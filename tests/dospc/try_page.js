@@ -12,10 +12,10 @@
 // instead waits for the page's record of the installer's end and takes its
 // screen. Then the driver reads every file of the installation folder into
 // out/files, the folder's DOS path into out/ended-in, the heading the page
-// shows for it into out/files-heading and its table into out/listing
-// ("NAME SIZE DATE TIME" lines),
-// and waits for the text in JOB_DIR/demo, when it is not empty, on the
-// screen (out/demo.bin: the text page then). It presses the page's button
+// shows for it into out/files-heading, its table into out/listing
+// ("NAME SIZE DATE TIME" lines) and what it says of the dates into
+// out/files-note, and waits for the text in JOB_DIR/demo, when it is not
+// empty, on the screen (out/demo.bin: the text page then). It presses the page's button
 // to start again, waits for the first step's screen once more
 // (out/again.bin) and lists the root of the new drive C: (out/again-c).
 // Before that it notes the screen's canvas ("WIDTH HEIGHT SHOWN_WIDTH
@@ -25,9 +25,10 @@
 // (out/file-page). out/requests lists each request that went anywhere but
 // the page's own server or its folder (such a request is refused),
 // out/timing the milliseconds from opening the page to the first screen and
-// to the installer's end. Screenshots: SHOTS_PREFIX-NAME.png (the whole
-// page) for the steps named in JOB_DIR/shots, and for "demo" there once the
-// demo's text is on the screen.
+// to the installer's end, and when it was opened (milliseconds since 1970).
+// Screenshots: SHOTS_PREFIX-NAME.png (the whole page) for the steps named
+// in JOB_DIR/shots, and for "demo" there once the demo's text is on the
+// screen.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -141,6 +142,7 @@ async function main() {
     }
 
     timing.endMs = Date.now() - opened;
+    timing.openedAt = opened;
     const after = await page.evaluate(() => window.wmTry.after && { dir: window.wmTry.after.dir,
                                                                    files: window.wmTry.after.files });
     if (after) {
@@ -152,6 +154,8 @@ async function main() {
       fs.writeFileSync(out("listing"), rows.map((r) => r + "\n").join(""));
       fs.writeFileSync(out("ended-in"), after.dir);
       fs.writeFileSync(out("files-heading"), await page.$eval("#files h2", (h) => h.innerText));
+      const note = await page.$("#files #dates");
+      fs.writeFileSync(out("files-note"), note ? await note.evaluate((p) => p.innerText) : "");
     }
 
     const screenText = (s) => String.fromCharCode(...s.filter((_, i) => i % 2 === 0));

@@ -2,19 +2,21 @@
 // installation typed on the page as keyboard events, each screen compared
 // cell by cell with the simulated PC's run of the same keys, every file of
 // the installation folder byte for byte, the demo WM.EXE started by the keys
-// the installer queued, and no request beyond the page's own server; and a
-// cancelled run, after which the page lists no installation.
+// the installer queued, and no request beyond the page's own server; a
+// cancelled run, after which the page lists no installation; and the
+// page's DOSBox on a FAT image, where it keeps no DOS date either.
 //
 // Like the other DOS machines it must run where CI runs (CI=true).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
 
-#include "dos_machines.h"
+#include "dos_cases.h"
 
 namespace wm::dostest {
 namespace {
@@ -179,9 +181,18 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
 
     // The page's table of the folder, in the machine's directory order, with
     // a DOS date for each file. DOSBox keeps no date a program sets on a
-    // mounted folder (a real DOS does): the dates are those of the writing.
-    const std::regex row(R"(([^ ]+) ([0-9,]+) \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    // mounted folder (a real DOS does): the files the simulated PC dates
+    // 1996-02-18 08:30:00 (2052h, 43C0h) show the time of their writing,
+    // within the page's run (DOS counts in 2 s; its clock is the browser's
+    // local time at boot, as this process's), and the page says so.
+    const std::regex row(R"(([^ ]+) ([0-9,]+) (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d))");
+    std::set<std::string> released;
+    for (const auto& [path, f] : e.end.files)
+        if (path.rfind(folder, 0) == 0 && f.date == 0x2052 && f.time == 0x43C0) released.insert(path.substr(folder.size()));
+    EXPECT_EQ(released.size(), 18u);
+    const time_t opened = time_t(page.openedAtMs / 1000), ended = time_t((page.openedAtMs + page.endMs) / 1000);
     std::vector<std::string> shown;
+    int writtenDuringRun = 0;
     std::istringstream lines(page.listing);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
@@ -189,9 +200,26 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
         std::string size = m[2];
         size.erase(std::remove(size.begin(), size.end(), ','), size.end());
         shown.push_back(std::string(m[1]) + " " + size);
+        if (released.count(m[1]) == 0) continue;
+        std::tm t{};
+        t.tm_year = std::stoi(m[3]) - 1900;
+        t.tm_mon = std::stoi(m[4]) - 1;
+        t.tm_mday = std::stoi(m[5]);
+        t.tm_hour = std::stoi(m[6]);
+        t.tm_min = std::stoi(m[7]);
+        t.tm_sec = std::stoi(m[8]);
+        t.tm_isdst = -1;
+        const time_t written = std::mktime(&t);
+        const bool duringRun = written >= opened - 2 && written <= ended + 2;
+        EXPECT_TRUE(duringRun) << line << ": not written between " << opened << " and " << ended;
+        writtenDuringRun += duringRun;
     }
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, listing);
+    EXPECT_EQ(page.filesNote,
+              "This page's drive C: is a folder in the emulator's memory, where DOSBox ignores the date a program gives a "
+              "file: the dates above are the time each file was written. On a real disk every file of the release gets "
+              "18 February 1996, 08:30.");
 
     if (demoRuns) EXPECT_NE(Text(page.demo).find(kDemo), std::string::npos) << "the demo did not run:\n" << Text(page.demo);
     else std::cout << "The release's WM.EXE is no DOS program: no demo to see run.\n";
@@ -216,7 +244,8 @@ TEST(OnThePage, NewInstallationTypedInTheBrowser) {
     // As a file:// page it says it must be served.
     EXPECT_NE(page.filePage.find("must be served"), std::string::npos) << page.filePage;
     std::cout << e.steps.size() << " screens compared with the simulated PC, " << differing << " with differing cells; "
-              << releaseFiles << "/18 release files identical; " << std::count(page.outsideRequests.begin(), page.outsideRequests.end(), '\n') + !page.outsideRequests.empty()
+              << releaseFiles << "/18 release files identical, " << writtenDuringRun
+              << " of them dated during the run (not 1996-02-18 08:30:00); " << std::count(page.outsideRequests.begin(), page.outsideRequests.end(), '\n') + !page.outsideRequests.empty()
               << " outside requests\n";
     std::cout << "From opening the page to the title screen: " << page.firstScreenMs << " ms; to the end: " << page.endMs
               << " ms\n";
@@ -234,7 +263,34 @@ TEST(OnThePage, CancelledOnTheTermsLeavesNoInstallationToList) {
     EXPECT_EQ(ExpectFiles(page, sim).size(), sim.size());
     EXPECT_EQ(page.filesHeading, "The installer has ended without an installation (it ended in C:\\).");
     EXPECT_EQ(page.listing, "");
+    EXPECT_EQ(page.filesNote, "");
     EXPECT_EQ(page.outsideRequests, "");
+}
+
+// Why the page's drive C: is no FAT image: the page's DOSBox keeps no date
+// a program sets even there, and a file it creates on an image is dated 0
+// (a real DOS, and DOSBox-X in OnDosBoxX, keep 1996-02-18 08:30:00).
+TEST(OnThePagesDosBox, AFatImageKeepsNoDateTheInstallerSets) {
+    SkipOrFail(DosBoxXMissing());
+    if (HasFatalFailure() || IsSkipped()) return;
+    DosRun run = Base();
+    run.floppyA = true;
+    run.keys = kToInstallDir + "A:\\WENDMOOR" + kF10;
+    const DosOutcome dos = RunOnPagesDosBox(run);
+    const DosOutcome sim = RunOnSim(run);
+    EXPECT_EQ(dos.exitCode, sim.exitCode) << dos.log;
+    EXPECT_EQ(ScreenDifferences(dos.screen, sim.screen), "");
+    int released = 0;
+    for (const auto& [path, f] : sim.files) {
+        if (path.rfind("A:\\WENDMOOR\\", 0) != 0 || f.date != 0x2052 || f.time != 0x43C0) continue;
+        ++released;
+        const auto got = dos.files.find(path);
+        ASSERT_NE(got, dos.files.end()) << path << " is not on the image\n" << dos.log;
+        EXPECT_EQ(got->second.bytes, f.bytes) << path;
+        EXPECT_EQ(got->second.date, 0) << path;
+        EXPECT_EQ(got->second.time, 0) << path;
+    }
+    EXPECT_EQ(released, 18);
 }
 
 }  // namespace

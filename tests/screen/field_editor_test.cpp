@@ -129,6 +129,18 @@ TEST_F(EditorTest, KeystrokeScripts) {
     for (const Script& s : scripts) RunScript(s);
 }
 
+// A character from 80h up: on DOS the extended key of that number (9Ah is
+// ignored, C4h is F10 and ends the edit); where the PC says the keyboard
+// sends code page 437 letters (the host's terminal), a letter like any other.
+TEST_F(EditorTest, CharactersFromEightyHexAreLettersOnlyWhereThePcSaysSo) {
+    const sim::Key kF10 = X(68);
+    RunScript({"DOS: U-umlaut ignored, the line-drawing character ends the edit as F10", "   ",
+               {{K(0x9A), "   ", 0, 0}, {K('a'), "a  ", 1, 0}, {K(0xC4), "a  ", 1, 0}}});
+    sim.keysAboveAsciiAreLetters = true;
+    RunScript({"a terminal: both typed as letters, F10 still ends the edit", "   ",
+               {{K(0x9A), "\x9A  ", 1, 0}, {K(0xC4), "\x9A\xC4 ", 2, 0}, {kF10, "\x9A\xC4 ", 2, 0}}});
+}
+
 TEST_F(EditorTest, EveryExitKeyEndsTheEditAndIsReturned) {
     std::vector<sim::Key> exits = {K(13), K(14), K(25), K(27), X(72), X(73), X(80), X(81)};
     for (uint8_t scan = 59; scan <= 68; ++scan) exits.push_back(X(scan));  // F1 to F10
