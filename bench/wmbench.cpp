@@ -219,11 +219,7 @@ int BarStep() {
     wm::sim::SimPc sim;
     wm::test::PlaceRelease(sim, wm::test::BuildSimRelease(entries));
     sim.SetCurrentDir("C:\\DISK");
-    sim.TypeText(" ");
-    sim.TypeText("agree\r");
-    sim.TypeText("\x1b");  // no integrity test
-    sim.TypeText("C:\\WM");
-    sim.TypeExtended(68);  // F10
+    wm::test::TypeNewInstall(sim, "C:\\WM");
     // Each write comes after the repaint of the block before it.
     std::vector<Frame> frames;
     sim.onOp = [&](wm::sim::SimPc& s, wm::sim::Op op) {

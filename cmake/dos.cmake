@@ -78,3 +78,7 @@ add_custom_command(
   DEPENDS wmrelease ${WM_DOS_IMAGE} ${WM_DEMO_FILES} ${WM_DOS_DEMO_WM}
   COMMENT "Making the DOS release WM3000A3.EXE and WM3000A3.ZIP")
 add_custom_target(dos_release ALL DEPENDS ${WM_DOS_RELEASE} ${WM_DOS_ARCHIVE})
+# The image's rule is also copied into this target, as its output is a
+# dependency here: without the order both copies could link at once and one
+# read the other's half-written ELF file.
+add_dependencies(dos_release wminstall_dos)

@@ -293,9 +293,7 @@ int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
     if (fd < 0) return error;
     // As on DOS the new handle may write although the file is read-only.
     if (r.exists && readOnly) gSys.fchmod(fd, r.st.st_mode & 07555);
-    const size_t folder = r.nameAt > 1 ? r.nameAt - 1 : 1;
-    memcpy(gDrives.createdIn, r.host, folder);
-    gDrives.createdIn[folder] = 0;
+    NoteCreated(fd);
     return Adopt(handle, fd);
 }
 

@@ -22,6 +22,14 @@ const char kBuiltinShell[] = "C:\\<HOST>\\COMMAND.COM";
 
 namespace {
 
+struct FileIdentity {
+    dev_t dev;
+    ino_t ino;
+};
+constexpr unsigned kCreatedKept = 64;
+FileIdentity gCreated[kCreatedKept];
+unsigned gCreatedCount;  // ever noted; the latest kCreatedKept are kept
+
 bool CopyString(char* out, size_t size, const char* s) {
     size_t n = strlen(s);
     if (n >= size) return false;
@@ -50,6 +58,7 @@ bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR || err == EN
 
 void StartDrives(const char* runningFile) {
     memset(&gDrives, 0, sizeof gDrives);
+    gCreatedCount = 0;
     Drive& c = gDrives.drive[kDriveC];
     c.present = true;
     CopyString(c.root, sizeof c.root, "/");
@@ -82,6 +91,19 @@ void StartDrives(const char* runningFile) {
     gDrives.current = DriveOf(gDrives.startDir, &below);
     CopyString(gDrives.drive[gDrives.current].cwd, kHostPathMax, below);
     c.cwdLost = lost;
+}
+
+void NoteCreated(int fd) {
+    struct stat st;
+    if (gSys.fstat(fd, &st) != 0) return;
+    gCreated[gCreatedCount++ % kCreatedKept] = {st.st_dev, st.st_ino};
+}
+
+bool CreatedThisRun(const struct stat& st) {
+    const unsigned kept = gCreatedCount < kCreatedKept ? gCreatedCount : kCreatedKept;
+    for (unsigned i = 0; i < kept; ++i)
+        if (gCreated[i].dev == st.st_dev && gCreated[i].ino == st.st_ino) return true;
+    return false;
 }
 
 uint8_t DriveOf(const char* hostPath, const char** below) {

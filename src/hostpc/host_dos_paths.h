@@ -35,9 +35,14 @@ struct DosDrives {
     Drive drive[kDriveCount];
     uint8_t current;
     char startDir[kHostPathMax];  // the process's working directory at start
-    char createdIn[kHostPathMax];  // the folder of the last file created, "" before any
 };
 extern DosDrives gDrives;
+
+// The files this run created, by host identity (device and inode, which a
+// rename keeps), the latest 64 of them; forgotten by StartDrives. What a run
+// left can so be told from what was there before it.
+void NoteCreated(int fd);
+bool CreatedThisRun(const struct stat& st);
 
 // C: and the drives mapped by WM_DRIVE_<letter>, current drive and
 // directories from the process's working directory. When that cannot be

@@ -8,7 +8,7 @@ namespace wm::host {
 void HostPc::DosExit(uint8_t code) {
     SyncRenames();
     RestoreTerminal();
-    AfterExit(code);
+    if (exitHook_ != nullptr) exitHook_(*this, code);
     gSys.exit(code);
     _exit(code);
 }

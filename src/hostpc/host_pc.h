@@ -81,20 +81,18 @@ public:
     // Terminal side: final presentation, cursor left where the kit's cursor
     // stands, modes, colours and cursor restored. Safe to call twice.
     void RestoreTerminal();
-    // DOS side: the command the product is started with, offered after a
-    // run that installed it and left no keys (see host_keys_to_shell.cpp).
-    void SetStartCommand(const char* command);
     // DOS side: makes the renames done so far durable (fsync of the folder
     // they were done in); at exit, and before a rename in another folder.
     void SyncRenames();
-    // DOS side: after the terminal is restored, the line saying why no
-    // backup was made, and the start command offered to the user's shell
-    // (see host_keys_to_shell.cpp).
-    void AfterExit(uint8_t code);
+    // What runs at exit once the terminal is restored, before the process
+    // ends: the part of the shell that started the program (src/hostshell).
+    using ExitHook = void (*)(HostPc& pc, uint8_t code);
+    void SetExitHook(ExitHook hook) { exitHook_ = hook; }
 
 private:
     uint8_t bda_[wm::kBdaSize] = {};
     uint8_t video_[wm::kVideoBytes] = {};
+    ExitHook exitHook_ = nullptr;
 };
 
 }  // namespace wm::host

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "harness/paths.h"
 #include "support/sim_release.h"
 #include "simpc/sim_pc.h"
 
@@ -98,18 +99,9 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// A scratch folder of its own for one run, removed afterwards.
+// A scratch folder of its own for one run.
 struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "wmdos.XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir = templ;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    fs::path dir = test::MakeTempDir("dos");
 };
 
 // ---- What both DOS machines run --------------------------------------------------
@@ -228,13 +220,13 @@ void ReadDrive(const fs::path& folder, const std::string& drive, DosOutcome& out
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), folder).generic_string();
         if (rel.rfind("HARNESS/", 0) == 0) continue;
-        std::string drive = "C:\\";
+        std::string prefix = drive;
         if (rel.rfind(std::string(kCdRomFolder) + "/", 0) == 0) {
             rel = rel.substr(sizeof kCdRomFolder);
-            drive = "D:\\";
+            prefix = "D:\\";
         }
         for (char& ch : rel) ch = ch == '/' ? '\\' : ch;
-        out.files[drive + Upper(rel)].bytes = ReadHostFile(e.path());
+        out.files[prefix + Upper(rel)].bytes = ReadHostFile(e.path());
     }
 }
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/needs.h"
+
 namespace wm::dostest {
 
 using Bytes = std::string;
@@ -134,10 +136,7 @@ std::optional<std::string> DosBoxXMissing();
 std::optional<std::string> BrowserMissing();
 // Skips a test whose machine is missing; where CI runs (CI=true) it fails.
 inline void SkipOrFail(const std::optional<std::string>& missing) {
-    if (!missing) return;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI must run the DOS machines: " << *missing;
-    GTEST_SKIP() << *missing;
+    if (missing) WM_CANNOT_RUN_HERE(*missing);
 }
 
 // Keys as the DOS program reads a script: F10 and Del are extended keys.

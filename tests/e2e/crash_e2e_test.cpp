@@ -233,7 +233,9 @@ TEST_F(Stopped, TheBackupNeverGoesThroughALink) {
         EXPECT_EQ(Output("unzip -p " + Quoted((target / "OLD-CFG.ZIP").string()), &unzipped).find("the secret"),
                   std::string::npos);
         EXPECT_FALSE(fs::exists(elsewhere / "MADE.ZIP"));
-        if (!dangling) EXPECT_EQ(Read(elsewhere / "THEIRS.ZIP"), "their file");
+        if (!dangling) {
+            EXPECT_EQ(Read(elsewhere / "THEIRS.ZIP"), "their file");
+        }
         EXPECT_EQ(Read(elsewhere / "SECRET"), "the secret");
         EXPECT_TRUE(fs::is_symlink(target / "SECRET.AUT")) << "the user's link stays";
         EXPECT_FALSE(fs::exists(fs::symlink_status(target / "OLD-CFG.$$@")));

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "e2e/shell.h"
+#include "harness/needs.h"
 #include "harness/paths.h"
 #include "payload/program_file.h"
 #include "support/pty_session.h"
@@ -46,11 +47,7 @@ std::string EntryContent(int k) {
 class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) {
-            const char* ci = std::getenv("CI");
-            if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI runs as root and must mount the tmpfs";
-            GTEST_SKIP() << "mounting a tmpfs needs root";
-        }
+        if (geteuid() != 0) WM_CANNOT_RUN_HERE("mounting a tmpfs needs root");
         root = MakeTempDir("full");
         disk = fs::path(root) / "DISK";
         mnt = fs::path(root) / "MNT";

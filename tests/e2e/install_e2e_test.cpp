@@ -228,6 +228,27 @@ TEST_F(EndToEnd, UpgradeExportsBacksUpAndTellsHowToStart) {
     EXPECT_TRUE(s->CursorVisible());
 }
 
+// A cancel offers nothing to the shell: not once a failed F10 has saved the
+// settings in the folder the installer ends in, nor with an earlier
+// installation's WM.EXE there. The screen keeps the cancel line alone.
+TEST_F(EndToEnd, ACancelOffersNothingToStart) {
+    Write(disk / "WM.EXE", "#!/bin/sh\necho an earlier installation\n");
+    fs::permissions(disk / "WM.EXE", fs::perms::owner_all);
+    auto s = Start();
+    ASSERT_TRUE(s->Started()) << s->Error();
+    ASSERT_NO_FATAL_FAILURE(ReachInstallDir(*s, false));
+    TypeKeys(*s, "D:\\DISK\\WM3000A3.EXE");  // a file: no directory can be made there
+    s->Type(keys::kF10);
+    ASSERT_TRUE(s->WaitForText("cannot be created")) << s->ScreenText();
+    s->Type(keys::kEsc);
+    const auto end = s->WaitExit(30000);
+    ASSERT_TRUE(end.exited) << s->ScreenText();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(Read(disk / "WENDMOR.INS"), "D:\\DISK\r\nD:\\DISK\\WM3000A3.EXE\r\n") << "saved by the F10";
+    EXPECT_EQ(s->RowText(0), "Wendmoor installation cancelled.");
+    for (int r = 1; r < 25; ++r) EXPECT_EQ(s->RowText(r), "") << "row " << r << ":\n" << s->ScreenText();
+}
+
 // A read-only old WM.EXE cannot be replaced: the upgrade stops before the
 // export, with the old installation byte for byte as it was (once the clean-up
 // deleted the old programs and then the extraction failed on WM.EXE).

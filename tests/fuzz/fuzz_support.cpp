@@ -22,11 +22,6 @@ void Mask(test::Bytes& file) {
     }
 }
 
-std::vector<std::string>& FoldersToRemove() {
-    static std::vector<std::string> folders;
-    return folders;
-}
-
 }  // namespace
 
 test::Bytes ProgramFileFromInput(const uint8_t* data, size_t size) {
@@ -42,22 +37,6 @@ test::Bytes InputFromProgramFile(const test::Bytes& release) {
     test::Bytes file = release;
     Mask(file);  // masking twice gives the plain bytes back
     return test::Bytes(file.begin() + kDosDirectoryOffset, file.end());
-}
-
-std::string ProcessTempDir(const char* what) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("wmfuzz-") + what + "-XXXXXX"));
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    if (FoldersToRemove().empty()) {
-        std::atexit([] {
-            std::error_code ec;
-            for (const std::string& f : FoldersToRemove()) std::filesystem::remove_all(f, ec);
-        });
-    }
-    FoldersToRemove().push_back(pattern);
-    return pattern;
 }
 
 void EmptyFolder(const std::string& folder) {

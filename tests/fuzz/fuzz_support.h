@@ -38,9 +38,6 @@ test::Bytes ProgramFileFromInput(const uint8_t* data, size_t size);
 // The other way: the input that gives this program file (directory at 46,000).
 test::Bytes InputFromProgramFile(const test::Bytes& release);
 
-// A fresh folder under the system's temporary folder for this process,
-// removed at exit.
-std::string ProcessTempDir(const char* what);
 // Makes folder empty again (its own entries only, never through a link).
 void EmptyFolder(const std::string& folder);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "harness/paths.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
@@ -119,7 +120,7 @@ void TryPath(wm::host::HostPc& pc, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gRoot = std::filesystem::canonical(wm::fuzz::ProcessTempDir("paths")).string();
+    gRoot = std::filesystem::canonical(wm::test::MakeTempDir("fuzz-paths")).string();
     setenv("WM_DRIVE_D", gRoot.c_str(), 1);
     return 0;
 }

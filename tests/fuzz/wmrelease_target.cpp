@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fuzz/fuzz_support.h"
+#include "harness/paths.h"
 #include "install/state.h"
 #include "integrity/release_check.h"
 #include "payload/program_file.h"
@@ -54,7 +55,7 @@ bool PassesOnTheSimulatedPc(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gDir = wm::fuzz::ProcessTempDir("wmrelease");
+    gDir = wm::test::MakeTempDir("fuzz-wmrelease");
     return 0;
 }
 

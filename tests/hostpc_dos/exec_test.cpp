@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "harness/needs.h"
 #include "hostpc/host_dos_exec.h"
 #include "hostpc_dos/fixture.h"
 
@@ -47,7 +48,8 @@ protected:
 };
 
 TEST_F(HostExecTest, PkzipArchivesExactlyTheFilesTheDosPatternsMatch) {
-    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip and unzip are needed";
+    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
     for (const char* name : {"A.AUT", "b.aut", "X.DSI", "C.TXT", "LONGNAME1.AUT", "my file.aut", "D.AUT/INSIDE.AUT",
                              "DATA/X.WM1", "DATA/Y.TXT"}) {
         Put(name, name);
@@ -65,7 +67,8 @@ TEST_F(HostExecTest, PkzipArchivesExactlyTheFilesTheDosPatternsMatch) {
 // zip never reads through a link: links among the files are left out, and
 // an archive name that is a link is refused with the reason kept.
 TEST_F(HostExecTest, PkzipNeverFollowsALink) {
-    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip and unzip are needed";
+    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
     Put("A.AUT", "mine");
     Put("ELSEWHERE/SECRET.TXT", "secret");
     ASSERT_EQ(symlink(Host("ELSEWHERE/SECRET.TXT").c_str(), Host("SECRET.AUT").c_str()), 0);

@@ -65,11 +65,7 @@ TEST_F(NewInstall, KeysTypedDuringTheWorkGiveWayToTheStartCommand) {
     }
 }
 
-TEST_F(NewInstall, TermsScreen) {
-    TypeNewInstall(sim, "C:\\WM");
-    Run();
-    const Shot& shot = shots.First(2, "SOFTWARE LICENSE AGREEMENT");
-
+ScreenModel TermsModel() {
     ScreenModel m;
     m.Header("SOFTWARE LICENSE AGREEMENT");
     m.KeyHelp({"AGREEMENT: ESC", "-Cancel"});
@@ -97,17 +93,10 @@ TEST_F(NewInstall, TermsScreen) {
     };
     for (const Line& l : lines) m.Put(l.row, l.col, l.text, l.attr);
     m.Paint(21, 62, 5, kReverse);  // the answer field while it is edited
-    EXPECT_TRUE(SameScreen(shot, m));
-    EXPECT_EQ(shot.cursorRow, 21);
-    EXPECT_EQ(shot.cursorCol, 62);
-    EXPECT_EQ(shot.cursorShape, kVisibleCursor);
+    return m;
 }
 
-TEST_F(NewInstall, ReleaseArchiveScreen) {
-    TypeNewInstall(sim, "C:\\WM");
-    Run();
-    const Shot& shot = shots.First(15, "DIRECTORY CONTAINING RELEASE");
-
+ScreenModel ReleaseArchiveModel() {
     ScreenModel m;
     m.Header("SOFTWARE INSTALLATION");
     m.FieldBox("DIRECTORY CONTAINING RELEASE \"ZIP\" FILE");
@@ -119,26 +108,44 @@ TEST_F(NewInstall, ReleaseArchiveScreen) {
     m.Put(11, 5, "WM3000A3.ZIP further.", kCyan);
     m.KeyHelp({"INTEGRITY TEST: F10", "-Perform test, ", "ESC", "-Skip test"});
     m.Put(17, 12, "C:\\DISK" + std::string(49, ' '), kReverse);  // the starting directory, being edited
-    EXPECT_TRUE(SameScreen(shot, m));
-    EXPECT_EQ(shot.cursorRow, 17);
-    EXPECT_EQ(shot.cursorCol, 12);
-    EXPECT_EQ(shot.cursorShape, kVisibleCursor);
+    return m;
 }
 
-TEST_F(NewInstall, InstallDirScreen) {
-    TypeNewInstall(sim, "C:\\WM");
-    Run();
-    const Shot& shot = shots.First(15, "DIRECTORY TO INSTALL WENDMOOR");
-
+ScreenModel InstallDirModel() {
     ScreenModel m;
     m.Header("SOFTWARE INSTALLATION");
     m.KeyHelp({"INSTALLATION: F10", "-Continue, ", "ESC", "-Cancel"});
     m.FieldBox("DIRECTORY TO INSTALL WENDMOOR");
     m.Put(6, 5, "Wendmoor will be installed in the specified directory.", kCyan);
     m.Put(17, 12, std::string(56, ' '), kReverse);
-    EXPECT_TRUE(SameScreen(shot, m));
-    EXPECT_EQ(shot.cursorRow, 17);
-    EXPECT_EQ(shot.cursorCol, 12);
+    return m;
+}
+
+// Each screen before the installation as it waits for its first key, all
+// from one run: where it is found, what it shows, where its cursor stands.
+TEST_F(NewInstall, EachScreenBeforeTheInstallationCellByCell) {
+    struct ScreenCase {
+        const char* name;
+        int markerRow;
+        const char* marker;
+        ScreenModel (*model)();
+        int cursorRow, cursorCol;
+    };
+    const ScreenCase screens[] = {
+        {"terms", 2, "SOFTWARE LICENSE AGREEMENT", TermsModel, 21, 62},
+        {"release archive", 15, "DIRECTORY CONTAINING RELEASE", ReleaseArchiveModel, 17, 12},
+        {"installation directory", 15, "DIRECTORY TO INSTALL WENDMOOR", InstallDirModel, 17, 12},
+    };
+    TypeNewInstall(sim, "C:\\WM");
+    Run();
+    for (const ScreenCase& c : screens) {
+        SCOPED_TRACE(c.name);
+        const Shot& shot = shots.First(c.markerRow, c.marker);
+        EXPECT_TRUE(SameScreen(shot, c.model()));
+        EXPECT_EQ(shot.cursorRow, c.cursorRow);
+        EXPECT_EQ(shot.cursorCol, c.cursorCol);
+        EXPECT_EQ(shot.cursorShape, kVisibleCursor);
+    }
 }
 
 TEST_F(NewInstall, ProgressScreenBeforeTheFirstFileAndTheBarAfterTheLast) {

@@ -175,26 +175,12 @@ std::string Cell(uint8_t ch, uint8_t attr) {
     return ::testing::AssertionSuccess();
 }
 
-void TypeF10(sim::SimPc& sim) { sim.TypeExtended(68); }
-void TypeEsc(sim::SimPc& sim) { sim.TypeText("\x1b"); }
 
 void PrepareMachine(sim::SimPc& sim) {
     static const Bytes release = BuildSimRelease();
     PlaceRelease(sim, release);
     sim.SetCurrentDir("C:\\DISK");
     sim.SetEnv("COMSPEC", "C:\\COMMAND.COM");
-}
-
-void TypeUpToInstallDir(sim::SimPc& sim) {
-    sim.TypeText(" ");
-    sim.TypeText("agree\r");
-    TypeEsc(sim);
-}
-
-void TypeNewInstall(sim::SimPc& sim, const std::string& dir) {
-    TypeUpToInstallDir(sim);
-    sim.TypeText(dir);
-    TypeF10(sim);
 }
 
 std::string StampedArchive(const std::string& body) {

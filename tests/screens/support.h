@@ -93,17 +93,9 @@ private:
 ::testing::AssertionResult CellsAre(const Shot& shot, int row, int col, const std::string& text,
                                     uint8_t attr);
 
-// Keys.
-void TypeF10(sim::SimPc& sim);
-void TypeEsc(sim::SimPc& sim);
-
 // A machine with the release as C:\DISK\WM3000A3.EXE, C:\DISK current and
 // COMSPEC set.
 void PrepareMachine(sim::SimPc& sim);
-// Title key, "agree" and Enter, Esc on the release-archive screen.
-void TypeUpToInstallDir(sim::SimPc& sim);
-// ...then the directory typed into the empty field and F10.
-void TypeNewInstall(sim::SimPc& sim, const std::string& dir);
 
 // An archive of body followed by a check record that names body as the
 // summed stretch; sums computed with the core's own block sum.

@@ -243,8 +243,11 @@ TEST_P(Backup, TheEarlierArchiveStaysUntilANewOneExists) {
     const Shot end = Capture(sim);
     const std::string noteRow2 = c.archiverWorks && c.failing == sim::Op::ReadKey ? "" : kNoBackupNote;
     EXPECT_TRUE(CellsAre(end, 1, 0, "--- NOTE: NODELIST.AUT renamed to WMNL.AUT", kWhite));
-    EXPECT_TRUE(CellsAre(end, 2, 0, noteRow2, kWhite));
-    if (noteRow2.empty()) EXPECT_EQ(end.Char(2, 0), 0xDA) << "the frame's corner stays";
+    if (noteRow2.empty()) {
+        EXPECT_EQ(end.Char(2, 0), 0xDA) << "the frame's corner stays";
+    } else {
+        EXPECT_TRUE(CellsAre(end, 2, 0, noteRow2, kWhite));
+    }
     EXPECT_TRUE(CellsAre(end, 21, 0, "Upgrade to 3000 is complete.  Type \"", kWhite));
 }
 
@@ -353,7 +356,9 @@ TEST_P(Export, AFailedExportKeepsTheEarlierFileAndIsSaid) {
     const bool staysAside = c.failingRename == 1 && c.asideBefore && !c.before;
     EXPECT_EQ(sim.FileBytes("C:\\WM\\WENDMOR.$$A"),
               staysAside ? std::optional<std::string>(c.asideBefore) : std::nullopt);
-    if (c.comspec == kCom) EXPECT_EQ(atBackup, c.after);
+    if (c.comspec == kCom) {
+        EXPECT_EQ(atBackup, c.after);
+    }
     const bool judged = c.failingRename != 2 || !c.before;
     EXPECT_EQ(sim.execs.size(), judged ? 2u : 1u) << "an export that cannot be judged is not run";
     EXPECT_TRUE(HasReleaseFiles(sim, "C:\\WM"));

@@ -309,8 +309,9 @@ TEST_F(ReleaseToolTest, MistakesAreToldWhatTheFileIsAndWhatToRun) {
              fs::create_symlink(t.SmallImage(), t.Path("o/SHA256SUMS"));
          }, {"release", "@small.img", "@", "@o"}, 2, "o/SHA256SUMS is the input @small.img"},
         {"stamp of an empty ZIP", [](ReleaseToolTest& t) {
-             Bytes empty = {'P', 'K', 5, 6};
-             empty.resize(22 + 60, 0);  // an end record, and a comment to pass the record's size
+             Bytes empty(22 + 60, 0);  // an end record, and a comment to pass the record's size
+             const uint8_t signature[] = {'P', 'K', 5, 6};
+             std::copy(std::begin(signature), std::end(signature), empty.begin());
              empty[20] = 60;
              WriteFile(t.Path("empty.zip"), empty);
          }, {"stamp", "@empty.zip"}, 2, "empty.zip is an empty ZIP archive: it holds no WM3000A3.EXE"},

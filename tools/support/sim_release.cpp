@@ -49,8 +49,12 @@ Bytes SimImage(size_t size) {
 }
 
 EntryFiles SampleEntries() {
-    EntryFiles files;
-    for (int k = 1; k <= wm::kEntryCount; ++k) files[k - 1] = NoiseBytes(100 + 37 * k, 1000u + k);
+    // Made once: the fault sweep asks for them at each of its thousands of runs.
+    static const EntryFiles files = [] {
+        EntryFiles made;
+        for (int k = 1; k <= wm::kEntryCount; ++k) made[k - 1] = NoiseBytes(100 + 37 * k, 1000u + k);
+        return made;
+    }();
     return files;
 }
 
@@ -79,6 +83,21 @@ sim::SimPc::RunResult RunStartupOn(sim::SimPc& sim) {
         wm::ConsoleStartup();
         wm::RunStartupChecks();
     });
+}
+
+void TypeF10(sim::SimPc& sim) { sim.TypeExtended(68); }
+void TypeEsc(sim::SimPc& sim) { sim.TypeText("\x1b"); }
+
+void TypeUpToInstallDir(sim::SimPc& sim) {
+    sim.TypeText(" ");
+    sim.TypeText("agree\r");
+    TypeEsc(sim);
+}
+
+void TypeNewInstall(sim::SimPc& sim, const std::string& dir) {
+    TypeUpToInstallDir(sim);
+    sim.TypeText(dir);
+    TypeF10(sim);
 }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -57,6 +57,14 @@ sim::SimPc::RunResult RunInstallerOn(sim::SimPc& sim);
 // extraction.
 sim::SimPc::RunResult RunStartupOn(sim::SimPc& sim);
 
+// Keys of a run: F10 and Esc; the title key, "agree" and Enter, Esc on the
+// release archive's screen (no integrity test); then the directory typed
+// into the empty field and F10: a whole new installation.
+void TypeF10(sim::SimPc& sim);
+void TypeEsc(sim::SimPc& sim);
+void TypeUpToInstallDir(sim::SimPc& sim);
+void TypeNewInstall(sim::SimPc& sim, const std::string& dir);
+
 // Bytes as the simulated PC's files hold them, and back.
 std::string AsString(const Bytes& bytes);
 Bytes AsBytes(const std::string& text);

@@ -11,11 +11,6 @@
 // at the prompt and decides; where typed input is refused (Linux with
 // dev.tty.legacy_tiocsti=0 and no CAP_SYS_ADMIN, or WM_TYPEAHEAD=print) it
 // is printed, safe to paste. Nothing is ever run for the user.
-//
-// What is offered: the keys left in the BIOS ring up to the first Enter; or,
-// when the ring is empty after a run that ended well and created files in
-// the folder it ends in (an upgrade: the screen names the command to type),
-// the product's command. Before it, the reason a backup could not be made.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,9 +18,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "hostshell/host_shell.h"
+
+#include "driver/driver.h"
 #include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_paths.h"
-#include "hostpc/host_pc.h"
 #include "hostpc/host_term_output.h"
 #include "pc/keyboard.h"
 
@@ -39,7 +36,7 @@ constexpr char kOfferLead[] = "To start Wendmoor: ";
 constexpr size_t kCommandMax = 8 * kHostPathMax + 128;
 char gCommand[kCommandMax];
 size_t gLength;
-const char* gStartCommand = nullptr;
+const char* gProductCommand = nullptr;
 
 // The characters the ring still holds, up to the first Enter: printable
 // ASCII only (an extended key has none; control characters are dropped).
@@ -195,21 +192,37 @@ bool TypeInto(int tty, const char* command) {
 #endif
 }
 
+// Whether the run created, in the folder it ends in, the program that the
+// command starts: an installation did; a cancel or a failure leaves none.
+bool InstalledHere(const char* command) {
+    Resolved r;
+    return FindCommandFile(command, r) && CreatedThisRun(r.st);
+}
+
+void OfferAtExit(HostPc& pc, uint8_t code) { OfferAfterRun(pc, code, gProductCommand); }
+
 }  // namespace
 
-void HostPc::SetStartCommand(const char* command) { gStartCommand = command; }
+void RunInstallerFromShell(HostPc& pc, int argc, char** argv, const char* productCommand) {
+    gProductCommand = productCommand;
+    pc.StartDos(argc, argv);
+    pc.SetExitHook(OfferAtExit);
+    pc.StartTerminal();
+    wm::SetPc(pc);
+    wm::RunInstaller();
+}
 
-void HostPc::AfterExit(uint8_t code) {
+void OfferAfterRun(HostPc& pc, uint8_t code, const char* productCommand) {
     // Without a terminal (keys from a pipe) the lines go to standard error.
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const int out = tty >= 0 ? tty : STDERR_FILENO;
     if (BackupNote()[0] != 0) WriteLine(out, "", BackupNote());
     char folder[kHostPathMax];
     char keys[17];
-    const bool haveFolder = DriveCwdHost(gDrives.current, folder);
-    const bool wroteHere = haveFolder && strcmp(gDrives.createdIn, folder) == 0;
-    if (RingText(bda_, keys) == 0 && code == 0 && wroteHere && gStartCommand != nullptr) {
-        memcpy(keys, gStartCommand, strlen(gStartCommand) + 1);
+    const bool haveFolder = DriveCwdHost(pc.DosCurrentDrive(), folder);
+    if (RingText(pc.BiosDataArea(), keys) == 0 && code == 0 && productCommand != nullptr &&
+        strlen(productCommand) < sizeof keys && InstalledHere(productCommand)) {
+        memcpy(keys, productCommand, strlen(productCommand) + 1);
     }
     if (keys[0] != 0 && haveFolder) {
         const bool command = BuildStart(keys, folder, strcmp(folder, gDrives.startDir) != 0);

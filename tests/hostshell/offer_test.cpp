@@ -1,5 +1,6 @@
-// The keys left in the BIOS ring at exit, offered to the user's shell on a
-// pseudo-terminal: typed into its input where the system allows, else
+// What the host's shell offers after the end, on a pseudo-terminal: the keys
+// left in the BIOS ring, or the product's command where the run created its
+// program, typed into the shell's input where the system allows, else
 // printed, as a command that starts the installed program; preceded by a
 // change of directory when the program ended elsewhere; never with the
 // Enter. Before it, why no backup was made.
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "hostpc_dos/fixture.h"
+#include "hostshell/host_shell.h"
 
 namespace wm::test {
 namespace {
@@ -61,11 +63,10 @@ Offer OfferOnPty(const std::string& startDir, const std::string& finalDir, const
         char name[] = "wminstall";
         char* argv[] = {name, nullptr};
         pc.StartDos(1, argv);
-        pc.SetStartCommand("WM");
         if (!finalDir.empty() && pc.DosChangeDir(finalDir.c_str()) != 0) _exit(3);
         FillRing(pc.BiosDataArea(), keys, head);
         if (more) more(pc);
-        pc.AfterExit(code);
+        wm::host::OfferAfterRun(pc, code, "WM");
         // The input queue as the shell would get it, taken without waiting.
         termios t;
         tcgetattr(0, &t);
@@ -221,20 +222,32 @@ TEST_F(HostTypeAheadTest, ADosProgramGoesToDosboxElseALineSaysWhatToRun) {
 
 // With no keys left (an upgrade: its screen names the command to type), the
 // product's command is offered after a run that ended well having created
-// files where it ends; not after a run that failed or wrote nothing there.
-TEST_F(HostTypeAheadTest, AfterAnUpgradeTheProductsCommandIsOffered) {
+// the product's program in the folder it ends in; not after a failure, nor
+// after a run that created only other files there (a cancel saves the
+// settings) or created the program elsewhere: then nothing is said at all.
+TEST_F(HostTypeAheadTest, AfterAnUpgradeTheProductsCommandIsOfferedAndAfterACancelNothing) {
     Env("WM_TYPEAHEAD", "print");
-    Put("Install/WM.EXE", kProduct, 0755);
-    const auto create = [](const std::string& name) {
-        return [name](wm::host::HostPc& pc) { pc.DosClose(pc.DosCreate(name.c_str(), 0)); };
+    const auto create = [](const std::string& name, const std::string& content) {
+        return [name, content](wm::host::HostPc& pc) {
+            const int16_t h = pc.DosCreate(name.c_str(), 0);
+            pc.DosWrite(h, uint16_t(content.size()), content.data());
+            pc.DosClose(h);
+        };
     };
+    MakeDir("Install");
     const std::string install = OnC(Host("Install"));
-    const Offer upgrade = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WENDMOR.INS"));
+    const Offer upgrade = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WM.EXE", kProduct));
     EXPECT_EQ(RunOffered(dir_, Offered(upgrade)), "started in " + Host("Install") + " with []\n");
-    const Offer fatal = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WENDMOR.INS"), 200);
-    const Offer elsewhere = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create(Dos("X.TXT")));
+
+    const Offer fatal = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WM.EXE", kProduct), 200);
+    MakeDir("Elsewhere");
+    const Offer elsewhere = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart,
+                                       create(Dos("Elsewhere/WM.EXE"), kProduct));
+    // An earlier installation's program, which this run did not write.
+    Put("Install/WM.EXE", kProduct, 0755);
+    const Offer cancel = OfferOnPty(dir_, install, {}, wm::kBdaKeyRingStart, create("WENDMOR.INS", "C:\\\r\n\r\n"));
     const Offer nothing = OfferOnPty(dir_, install, {});
-    for (const Offer* o : {&fatal, &elsewhere, &nothing}) {
+    for (const Offer* o : {&fatal, &elsewhere, &cancel, &nothing}) {
         EXPECT_EQ(o->shown, "");
         EXPECT_EQ(o->typed, "");
     }
