@@ -12,6 +12,7 @@
 #include "hostpc/host_dos_convert.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_sys.h"
+#include "pc/dos_paths.h"
 
 namespace wm::host {
 
@@ -217,64 +218,72 @@ bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct st
     return none(NothingThere(errno) ? ENOENT : errno);
 }
 
-int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
-    const char* p = dosPath;
-    uint8_t drive = gDrives.current;
-    if (p[0] != 0 && p[1] == ':') {
-        char letter = wm::DosUpper(p[0]);
-        if (letter < 'A' || letter > 'Z') return -kErrPathNotFound;
-        drive = uint8_t(letter - 'A');
-        p += 2;
+namespace {
+
+// A drive's host folders as the shared path walk goes through them.
+struct HostWalk {
+    const Drive& d;
+    Want want;
+    Resolved& r;
+    size_t floor;  // the drive's root; ".." stops here
+    size_t len;
+    bool named;  // the last component was looked up (or taken as a pattern)
+
+    int16_t FromCurrent() {
+        if (d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd))))
+            return -kErrPathNotFound;
+        return 0;
     }
-    const Drive& d = gDrives.drive[drive];
-    if (!d.present) return -kErrPathNotFound;
-    r.drive = drive;
-    r.exists = false;
-    const size_t floor = StartPath(r.host, d.root);
-    size_t len = floor;
-    if (wm::IsDosSeparator(*p)) {
-        ++p;
-    } else if (d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd)))) {
-        return -kErrPathNotFound;
+    bool Up() {
+        if (len == floor) return false;
+        while (r.host[--len] != '/') {
+        }
+        r.host[len] = 0;
+        return true;
     }
-    bool named = false;  // the last component was looked up (or taken as a pattern)
-    while (*p != 0) {
-        const char* end = p;
-        while (*end != 0 && !wm::IsDosSeparator(*end)) ++end;
-        const size_t n = size_t(end - p);
-        const bool last = *end == 0;
-        char part[256];
-        if (n == 0 || n >= sizeof part) return -kErrPathNotFound;  // "\\", a trailing "\", an endless name
-        memcpy(part, p, n);
+    static constexpr size_t kPartMax = 256;  // a longer name is no name on any host
+
+    int16_t Pattern(const char* name, size_t n) {
+        if (n >= kPartMax || !AppendComponent(r.host, len, name, n)) return -kErrPathNotFound;
+        named = true;
+        return 0;
+    }
+    int16_t Name(const char* name, size_t n, bool last) {
+        char part[kPartMax];
+        if (n >= sizeof part) return -kErrPathNotFound;
+        memcpy(part, name, n);
         part[n] = 0;
-        p = last ? end : end + 1;
-        if (last && want == Want::kPattern) {
-            if (!AppendComponent(r.host, len, part, n)) return -kErrPathNotFound;
-            named = true;
-        } else if (strcmp(part, ".") == 0) {
-            continue;
-        } else if (strcmp(part, "..") == 0) {
-            if (len == floor) return -kErrPathNotFound;  // never above the drive's root
-            while (r.host[--len] != '/') {
-            }
-            r.host[len] = 0;
-        } else if (HasWildcards(part)) {
-            return (last && want == Want::kExisting) ? -kErrFileNotFound : -kErrPathNotFound;
-        } else if (!last) {
+        if (HasWildcards(part)) return (last && want == Want::kExisting) ? -kErrFileNotFound : -kErrPathNotFound;
+        if (!last) {
             if (!Lookup(r.host, len, part, r.st))
                 return errno == ENOENT ? int16_t(-kErrPathNotFound) : DosFailure(errno, Want::kExisting);
-            if (!S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
-        } else {
-            r.exists = Lookup(r.host, len, part, r.st);
-            // A name the host could not look at is not taken for a new one.
-            if (!r.exists && errno != ENOENT) return DosFailure(errno, want);
-            char host[kHostNameMax];
-            if (!r.exists && (!HostSpelling(part, n, host, sizeof host) ||
-                              !AppendComponent(r.host, len, host, strlen(host))))
-                return -kErrPathNotFound;
-            named = true;
+            return S_ISDIR(r.st.st_mode) ? 0 : -kErrPathNotFound;
         }
+        r.exists = Lookup(r.host, len, part, r.st);
+        // A name the host could not look at is not taken for a new one.
+        if (!r.exists && errno != ENOENT) return DosFailure(errno, want);
+        char host[kHostNameMax];
+        if (!r.exists &&
+            (!HostSpelling(part, n, host, sizeof host) || !AppendComponent(r.host, len, host, strlen(host))))
+            return -kErrPathNotFound;
+        named = true;
+        return 0;
     }
+};
+
+}  // namespace
+
+int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
+    const char* p = dosPath;
+    const int drive = wm::DosPathDrive(p, gDrives.current, [](int d) { return gDrives.drive[d].present; });
+    if (drive < 0) return -kErrPathNotFound;
+    const Drive& d = gDrives.drive[drive];
+    r.drive = uint8_t(drive);
+    r.exists = false;
+    const size_t floor = StartPath(r.host, d.root);
+    HostWalk w{d, want, r, floor, floor, false};
+    if (const int16_t e = wm::DosWalkPath(p, want == Want::kPattern, w); e != 0) return e;
+    size_t len = w.len;
     if (len == 0) {
         r.host[len++] = '/';
         r.host[len] = 0;
@@ -284,7 +293,7 @@ int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
         while (r.host[r.nameAt - 1] != '/') --r.nameAt;
     }
     // A path that ends in a directory (the root, ".", "..") names that directory.
-    if (!named) r.exists = gSys.stat(r.host, &r.st) == 0;
+    if (!w.named) r.exists = gSys.stat(r.host, &r.st) == 0;
     return 0;
 }
 

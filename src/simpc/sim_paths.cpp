@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/dos_names.h"
+#include "pc/dos_paths.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
@@ -61,66 +62,53 @@ bool FcbMatch(const std::string& fcbPattern, const std::string& fcbName) {
     return wm::FcbMatches(fcbPattern.data(), fcbName.data());
 }
 
-Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
-    Resolved r;
-    std::string p = path ? path : "";
-    size_t i = 0;
-    r.drive = m.currentDrive;
-    if (p.size() >= 2 && p[1] == ':') {
-        char letter = wm::DosUpper(p[0]);
-        if (letter < 'A' || letter > 'Z') {
-            r.error = wm::kErrPathNotFound;
-            return r;
-        }
-        r.drive = letter - 'A';
-        i = 2;
-    }
-    if (!m.drives[r.drive]) {
-        r.error = wm::kErrPathNotFound;
-        return r;
-    }
-    if (i < p.size() && wm::IsDosSeparator(p[i])) {
-        ++i;  // absolute: from the root
-    } else {
-        r.comps = m.drives[r.drive]->cwd;
-    }
-    if (i == p.size()) return r;  // the root or the current directory itself
+namespace {
 
-    std::vector<std::string> parts(1);
-    for (; i < p.size(); ++i) {
-        if (wm::IsDosSeparator(p[i])) {
-            parts.emplace_back();
-        } else {
-            parts.back() += p[i];
-        }
+// The in-memory tree's names as the shared path walk goes through them.
+struct SimWalk {
+    const std::vector<std::string>& cwd;
+    Resolved& r;
+
+    int16_t FromCurrent() {
+        r.comps = cwd;
+        return 0;
     }
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const std::string& part = parts[k];
-        bool last = k + 1 == parts.size();
-        if (part.empty()) {
-            r.error = wm::kErrPathNotFound;
-            return r;
-        }
-        if (last && lastIsPattern) {
-            r.comps.push_back(UpperCopy(part));
-        } else if (part == ".") {
-            continue;
-        } else if (part == "..") {
-            if (r.comps.empty()) {
-                r.error = wm::kErrPathNotFound;
-                return r;
-            }
-            r.comps.pop_back();
-        } else if (auto name = CanonicalName(part)) {
-            r.comps.push_back(*name);
+    bool Up() {
+        if (r.comps.empty()) return false;
+        r.comps.pop_back();
+        return true;
+    }
+    int16_t Pattern(const char* name, size_t n) {
+        r.comps.push_back(UpperCopy(std::string(name, n)));
+        return 0;
+    }
+    int16_t Name(const char* name, size_t n, bool last) {
+        const std::string part(name, n);
+        if (auto canonical = CanonicalName(part)) {
+            r.comps.push_back(*canonical);
         } else if (last) {
             r.comps.push_back(part);
             r.lastInvalid = true;
         } else {
-            r.error = wm::kErrPathNotFound;
-            return r;
+            return -wm::kErrPathNotFound;
         }
+        return 0;
     }
+};
+
+}  // namespace
+
+Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
+    Resolved r;
+    const char* p = path ? path : "";
+    const int drive = wm::DosPathDrive(p, m.currentDrive, [&m](int d) { return m.drives[d].has_value(); });
+    if (drive < 0) {
+        r.error = wm::kErrPathNotFound;
+        return r;
+    }
+    r.drive = drive;
+    SimWalk w{m.drives[drive]->cwd, r};
+    if (const int16_t e = wm::DosWalkPath(p, lastIsPattern, w); e != 0) r.error = -e;
     return r;
 }
 

@@ -97,5 +97,63 @@ TEST_F(DosRulesTest, HandlesAreNumberedAndLimitedTheSameOnBothPcs) {
     OpenAll(sim, "simulated");
 }
 
+// Paths as DOS takes them apart, from D:\DIR as the current directory: a
+// drive letter, either separator, any case, "." and "..", never above the
+// root; a doubled or trailing separator, an absent drive or a missing
+// directory is error 3, a missing last name error 2.
+struct PathCase {
+    const char* path;
+    int16_t opened;  // 5, or -DOS error
+};
+
+const PathCase kPathCases[] = {
+    {"IN.TXT", 5},
+    {"d:in.txt", 5},
+    {"..\\RO.TXT", 5},
+    {"../dir/./IN.TXT", 5},
+    {"D:\\DIR\\..\\DIR\\IN.TXT", 5},
+    {"C:IN.TXT", -2},  // C:'s own current directory
+    {"\\RO.TXT", 5},
+    {"\\..\\RO.TXT", -3},
+    {"..\\..\\RO.TXT", -3},
+    {"IN.TXT\\", -3},
+    {"\\DIR\\\\IN.TXT", -3},
+    {"RO.TXT\\X", -3},
+    {"NOPE\\IN.TXT", -3},
+    {"Q:\\RO.TXT", -3},
+    {"1:\\RO.TXT", -3},
+    {"NOPE.TXT", -2},
+    {"\\DIR\\NOPE.TXT", -2},
+};
+
+void OpenPaths(wm::Pc& pc, const char* machine) {
+    pc.DosSelectDrive(3);
+    ASSERT_EQ(pc.DosChangeDir("D:DIR"), 0) << machine;
+    for (const PathCase& c : kPathCases) {
+        const int16_t h = pc.DosOpen(c.path, kOpenRead);
+        EXPECT_EQ(h, c.opened) << machine << ": " << c.path;
+        if (h >= 0) pc.DosClose(h);
+    }
+    EXPECT_EQ(pc.DosChangeDir("DIR\\"), -3) << machine << ": a trailing separator";
+    EXPECT_EQ(pc.DosChangeDir(".."), 0) << machine;
+    EXPECT_EQ(pc.DosChangeDir(".."), -3) << machine << ": above the root";
+    EXPECT_EQ(pc.DosOpen("DIR/IN.TXT", kOpenRead), 5) << machine << ": back at the root";
+}
+
+TEST_F(DosRulesTest, PathsResolveTheSameOnBothPcs) {
+    Put("RO.TXT", "kept", 0444);
+    MakeDir("DIR");
+    Put("DIR/IN.TXT", "in", 0644);
+    Env("WM_DRIVE_D", dir_);
+    Start();
+    OpenPaths(pc_, "host");
+
+    sim::SimPc sim;
+    sim.AddDrive('D');
+    sim.PutFile("D:\\RO.TXT", "kept", kAttrReadOnly);
+    sim.PutFile("D:\\DIR\\IN.TXT", "in", 0);
+    OpenPaths(sim, "simulated");
+}
+
 }  // namespace
 }  // namespace wm::test
