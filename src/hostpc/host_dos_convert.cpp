@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include "pc/dos_paths.h"
+
 namespace wm::host {
 
 uint8_t DosAttrOf(const struct stat& st) {
@@ -66,7 +68,7 @@ wm::DiskFree DiskFreeOf(uint64_t freeBytes, uint64_t totalBytes, uint64_t blockB
 
 int16_t DosFailure(int err, Want want) {
     switch (err) {
-        case ENOENT: return want == Want::kNew ? -kErrPathNotFound : -kErrFileNotFound;
+        case ENOENT: return wm::DosNameError(want == Want::kNew);
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP: return -kErrPathNotFound;

@@ -253,7 +253,7 @@ struct HostWalk {
         if (n >= sizeof part) return -kErrPathNotFound;
         memcpy(part, name, n);
         part[n] = 0;
-        if (HasWildcards(part)) return (last && want == Want::kExisting) ? -kErrFileNotFound : -kErrPathNotFound;
+        if (HasWildcards(part)) return last ? wm::DosNameError(want == Want::kNew) : -kErrPathNotFound;
         if (!last) {
             if (!Lookup(r.host, len, part, r.st))
                 return errno == ENOENT ? int16_t(-kErrPathNotFound) : DosFailure(errno, Want::kExisting);

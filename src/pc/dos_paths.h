@@ -25,6 +25,11 @@ int DosPathDrive(const char*& p, int current, Present present) {
     return present(drive) ? drive : -1;
 }
 
+// The error for a last name that is not there or can be none (a wildcard,
+// a character DOS refuses): "file not found" to a call that looks for it,
+// "path not found" to one that makes it.
+constexpr int16_t DosNameError(bool making) { return making ? -kErrPathNotFound : -kErrFileNotFound; }
+
 // Walks the path after its drive through a drive's walker w, which offers
 //   int16_t FromCurrent()  start at the current directory: 0 or -error
 //   bool Up()              go to the parent; false at the root

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "pc/dos_names.h"
+#include "pc/dos_paths.h"
 #include "pc/dos_rules.h"
 #include "simpc/sim_state.h"
 
@@ -29,8 +30,7 @@ struct EntryRef {
     std::shared_ptr<Node> node;
 };
 
-// making: the caller creates the entry, so a bad name is a bad path (3)
-// rather than a name that is not there (2).
+// making: the caller creates the entry (DosNameError).
 EntryRef LookupEntry(const SimPc::Impl& m, const char* path, bool making) {
     EntryRef e;
     Resolved r = Resolve(m, path);
@@ -46,7 +46,7 @@ EntryRef LookupEntry(const SimPc::Impl& m, const char* path, bool making) {
         return e;
     }
     if (r.lastInvalid) {
-        e.error = making ? wm::kErrPathNotFound : wm::kErrFileNotFound;
+        e.error = int16_t(-wm::DosNameError(making));
         return e;
     }
     e.name = r.comps.back();

@@ -134,6 +134,13 @@ void OpenPaths(wm::Pc& pc, const char* machine) {
         EXPECT_EQ(h, c.opened) << machine << ": " << c.path;
         if (h >= 0) pc.DosClose(h);
     }
+    // A wildcard is no name: not there to a call that looks, a bad path to one that makes.
+    EXPECT_EQ(pc.DosOpen("IN.*", kOpenRead), -2) << machine;
+    EXPECT_EQ(pc.DosGetAttr("?N.TXT"), -2) << machine;
+    EXPECT_EQ(pc.DosCreate("NEW*.TXT", 0), -3) << machine;
+    EXPECT_EQ(pc.DosMakeDir("NEW?"), -3) << machine;
+    EXPECT_EQ(pc.DosOpen("\\D*R\\IN.TXT", kOpenRead), -3) << machine;
+    EXPECT_EQ(pc.DosCreate("NOPE\\NEW.TXT", 0), -3) << machine;
     EXPECT_EQ(pc.DosChangeDir("DIR\\"), -3) << machine << ": a trailing separator";
     EXPECT_EQ(pc.DosChangeDir(".."), 0) << machine;
     EXPECT_EQ(pc.DosChangeDir(".."), -3) << machine << ": above the root";
