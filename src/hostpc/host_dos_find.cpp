@@ -18,10 +18,6 @@ namespace wm::host {
 
 namespace {
 
-// Keys below every DOS name, so a subdirectory's dots come first as on DOS.
-constexpr char kDotKey[] = "\1";
-constexpr char kDotDotKey[] = "\2";
-
 // Only files and directories are DOS's; host files are never hidden or system.
 bool Wanted(const SearchSpec& query, const struct stat& st) {
     return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && DosSearchFinds(DosAttrOf(st), query.attr);
@@ -55,12 +51,11 @@ bool ExactMatch(const SearchSpec& query, Match& out) {
 // resolves to stands for them (the spelling in upper case, else the first).
 bool ScanAfter(const SearchSpec& query, const char* after, Match& out) {
     if (query.dots) {
-        static const char* const kDots[2][2] = {{kDotKey, "."}, {kDotDotKey, ".."}};
-        for (const auto& dot : kDots) {
+        for (const DosDot& dot : kDosDots) {
             char fcb[11];
-            FcbPattern(dot[1], fcb);
-            if (strcmp(dot[0], after) > 0 && FcbMatches(query.fcb, fcb) && StatIn(query, dot[1], out.st)) {
-                Take(out, dot[0], dot[1]);
+            FcbPattern(dot.name, fcb);
+            if (strcmp(dot.key, after) > 0 && FcbMatches(query.fcb, fcb) && StatIn(query, dot.name, out.st)) {
+                Take(out, dot.key, dot.name);
                 return true;
             }
         }
@@ -121,7 +116,7 @@ Slot* SlotOf(const wm::FindData& dta) {
 }
 
 void Fill(wm::FindData& dta, const Match& m) {
-    const bool dot = strcmp(m.key, kDotKey) == 0 || strcmp(m.key, kDotDotKey) == 0;
+    const bool dot = IsDosDotKey(m.key);
     dta.attr = DosAttrOf(m.st);
     DosDateTime(m.st.st_mtime, dta.date, dta.time);
     const uint64_t size = S_ISDIR(m.st.st_mode) ? 0 : uint64_t(m.st.st_size);

@@ -1,8 +1,8 @@
 // DOS's rules for entries by their attributes, the same on every PC and
 // decided before its disk is asked (on the host they hold for root as
 // well): what may be done to a read-only file or a directory, which
-// attributes a program may set, which entries a search finds, and which
-// handle an open gets.
+// attributes a program may set, which entries a search finds and in which
+// order, and which handle an open gets.
 #pragma once
 
 #include "pc/machine.h"
@@ -32,6 +32,16 @@ constexpr bool DosSearchFinds(uint8_t entryAttr, uint8_t searchAttr) {
     constexpr uint8_t kOnlyWhenAsked = kAttrHidden | kAttrSystem | kAttrDirectory;
     return (entryAttr & kOnlyWhenAsked & ~searchAttr) == 0;
 }
+
+// A search goes through a directory in one order on every PC: a
+// subdirectory's "." and ".." first, then its entries by DOS name; these
+// keys sort the two dots below every name.
+struct DosDot {
+    const char* key;
+    const char* name;
+};
+constexpr DosDot kDosDots[] = {{"\1", "."}, {"\2", ".."}};
+constexpr bool IsDosDotKey(const char* key) { return (key[0] == '\1' || key[0] == '\2') && key[1] == 0; }
 
 // A number that names a file's handle (not one of the standard devices').
 constexpr bool IsFileHandle(int handle) { return handle >= kFirstFileHandle && handle < kHandleCount; }

@@ -125,16 +125,14 @@ void FillFind(wm::FindData& dta, const std::string& name, const Node& node) {
     std::memcpy(dta.name, name.data(), std::min(name.size(), sizeof dta.name - 1));
 }
 
-// The next entry of the search in its directory's order: a subdirectory's
-// "." and ".." first (keys below every name), then the entries by name.
+// The next entry of the search in its directory's order (kDosDots).
 int16_t NextMatch(const SimPc::Impl& m, Search& s, wm::FindData& dta) {
     Node* dir = s.done ? nullptr : FindDir(m, s.drive, s.dir);
     if (dir == nullptr) return wm::kErrNoMoreFiles;
     if (!s.dir.empty()) {
-        static const std::pair<const char*, const char*> kDots[] = {{"\x01", "."}, {"\x02", ".."}};
-        for (const auto& [key, name] : kDots) {
+        for (const auto& [key, name] : wm::kDosDots) {
             if (key > s.lastKey && Found(s, name, wm::kAttrDirectory)) {
-                s.lastKey = key;
+                s.lastKey = std::string(key);  // assigning the pointer itself trips a false -Wrestrict in GCC 12
                 FillFind(dta, name, *dir);
                 dta.attr = wm::kAttrDirectory;
                 return 0;

@@ -162,5 +162,35 @@ TEST_F(DosRulesTest, PathsResolveTheSameOnBothPcs) {
     OpenPaths(sim, "simulated");
 }
 
+// A search lists a subdirectory's dots first, then its entries by DOS name,
+// whatever order they were made in.
+std::vector<std::string> ListAll(wm::Pc& pc, const char* pattern) {
+    std::vector<std::string> names;
+    wm::FindData dta;
+    for (int16_t e = pc.DosFindFirst(pattern, kAttrDirectory, dta); e == 0; e = pc.DosFindNext(dta))
+        names.emplace_back(dta.name);
+    return names;
+}
+
+TEST_F(DosRulesTest, SearchesListInTheSameOrderOnBothPcs) {
+    const std::vector<std::string> made = {"zed.txt", "SUB", "b.c", "A1", "A"};
+    for (const std::string& name : made) name == "SUB" ? MakeDir("DIR/" + name) : Put("DIR/" + name, "x");
+    Env("WM_DRIVE_D", dir_);
+    Start();
+    sim::SimPc sim;
+    sim.AddDrive('D');
+    for (const std::string& name : made) {
+        const std::string dos = "D:\\DIR\\" + name;
+        name == "SUB" ? sim.MakeDirs(dos) : sim.PutFile(dos, "x", 0);
+    }
+    const std::vector<std::string> order = {".", "..", "A", "A1", "B.C", "SUB", "ZED.TXT"};
+    const std::vector<std::string> root = {"DIR"};  // no dots in a root
+    for (wm::Pc* pc : {static_cast<wm::Pc*>(&pc_), static_cast<wm::Pc*>(&sim)}) {
+        const char* machine = pc == &pc_ ? "host" : "simulated";
+        EXPECT_EQ(ListAll(*pc, "D:\\DIR\\*.*"), order) << machine;
+        EXPECT_EQ(ListAll(*pc, "D:\\*.*"), root) << machine;
+    }
+}
+
 }  // namespace
 }  // namespace wm::test
