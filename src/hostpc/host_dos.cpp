@@ -203,8 +203,8 @@ const char* HostPc::GetEnv(const char* name) {
 // ---- Drives and directories ------------------------------------------------------
 
 uint8_t HostPc::DosSelectDrive(uint8_t drive) {
-    if (drive < kDriveCount && gDrives.drive[drive].present) gDrives.current = drive;
-    return kDriveCount;  // as with LASTDRIVE=Z
+    gDrives.current = wm::SelectedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
+    return kDriveCount;
 }
 
 uint8_t HostPc::DosCurrentDrive() { return gDrives.current; }

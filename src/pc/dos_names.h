@@ -28,4 +28,11 @@ int NumberedDrive(uint8_t number, uint8_t current, Present present) {
     return d < kDriveCount && present(d) ? d : -1;
 }
 
+// The current drive after 0Eh selects drive (0 = A:): an absent one changes
+// nothing. The call answers kDriveCount either way, as with LASTDRIVE=Z.
+template <class Present>
+uint8_t SelectedDrive(uint8_t drive, uint8_t current, Present present) {
+    return drive < kDriveCount && present(drive) ? drive : current;
+}
+
 }  // namespace wm

@@ -337,10 +337,11 @@ void SimPc::Crash() {
 // ---- DOS: drives and directories ------------------------------------------------------
 
 uint8_t SimPc::DosSelectDrive(uint8_t drive) {
-    if (BeginOp(*this, *impl_, Op::SelectDrive) == 0 && drive < 26 && impl_->drives[drive]) {
-        impl_->currentDrive = drive;
+    if (BeginOp(*this, *impl_, Op::SelectDrive) == 0) {
+        const auto present = [this](int d) { return impl_->drives[d].has_value(); };
+        impl_->currentDrive = wm::SelectedDrive(drive, uint8_t(impl_->currentDrive), present);
     }
-    return 26;
+    return wm::kDriveCount;
 }
 
 uint8_t SimPc::DosCurrentDrive() {

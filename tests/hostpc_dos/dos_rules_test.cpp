@@ -127,7 +127,9 @@ const PathCase kPathCases[] = {
 };
 
 void OpenPaths(wm::Pc& pc, const char* machine) {
-    pc.DosSelectDrive(3);
+    EXPECT_EQ(pc.DosSelectDrive(3), 26) << machine;
+    EXPECT_EQ(pc.DosSelectDrive(16), 26) << machine << ": Q: is absent";
+    ASSERT_EQ(pc.DosCurrentDrive(), 3) << machine << ": an absent drive is not selected";
     ASSERT_EQ(pc.DosChangeDir("D:DIR"), 0) << machine;
     for (const PathCase& c : kPathCases) {
         const int16_t h = pc.DosOpen(c.path, kOpenRead);
