@@ -230,9 +230,8 @@ struct HostWalk {
     bool named;  // the last component was looked up (or taken as a pattern)
 
     int16_t FromCurrent() {
-        if (d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd))))
-            return -kErrPathNotFound;
-        return 0;
+        const bool lost = d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd)));
+        return lost ? -kErrPathNotFound : 0;
     }
     bool Up() {
         if (len == floor) return false;
@@ -241,32 +240,25 @@ struct HostWalk {
         r.host[len] = 0;
         return true;
     }
-    static constexpr size_t kPartMax = 256;  // a longer name is no name on any host
-
-    int16_t Pattern(const char* name, size_t n) {
-        if (n >= kPartMax || !AppendComponent(r.host, len, name, n)) return -kErrPathNotFound;
+    int16_t Pattern(const char* part) {
         named = true;
-        return 0;
+        return AppendComponent(r.host, len, part, strlen(part)) ? 0 : -kErrPathNotFound;
     }
-    int16_t Name(const char* name, size_t n, bool last) {
-        char part[kPartMax];
-        if (n >= sizeof part) return -kErrPathNotFound;
-        memcpy(part, name, n);
-        part[n] = 0;
+    int16_t Name(const char* part, bool last) {
         if (HasWildcards(part)) return last ? wm::DosNameError(want == Want::kNew) : -kErrPathNotFound;
         if (!last) {
             if (!Lookup(r.host, len, part, r.st))
                 return errno == ENOENT ? int16_t(-kErrPathNotFound) : DosFailure(errno, Want::kExisting);
             return S_ISDIR(r.st.st_mode) ? 0 : -kErrPathNotFound;
         }
+        named = true;
         r.exists = Lookup(r.host, len, part, r.st);
         // A name the host could not look at is not taken for a new one.
         if (!r.exists && errno != ENOENT) return DosFailure(errno, want);
         char host[kHostNameMax];
-        if (!r.exists &&
-            (!HostSpelling(part, n, host, sizeof host) || !AppendComponent(r.host, len, host, strlen(host))))
+        if (!r.exists && (!HostSpelling(part, strlen(part), host, sizeof host) ||
+                          !AppendComponent(r.host, len, host, strlen(host))))
             return -kErrPathNotFound;
-        named = true;
         return 0;
     }
 };

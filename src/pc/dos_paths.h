@@ -33,9 +33,13 @@ constexpr int16_t DosNameError(bool making) { return making ? -kErrPathNotFound 
 // Walks the path after its drive through a drive's walker w, which offers
 //   int16_t FromCurrent()  start at the current directory: 0 or -error
 //   bool Up()              go to the parent; false at the root
-//   int16_t Name(const char* name, size_t n, bool last)   0 or -error
-//   int16_t Pattern(const char* name, size_t n)           the last one, taken as given
-// (it starts at the root; Pattern only with lastIsPattern). 0 or -error.
+//   int16_t Name(const char* name, bool last)   0 or -error
+//   int16_t Pattern(const char* name)           the last one, taken as given
+// (it starts at the root; Pattern only with lastIsPattern). A component
+// longer than kDosComponentMax, more than any DOS path holds, names
+// nothing. 0 or -error.
+constexpr size_t kDosComponentMax = 255;
+
 template <class Walker>
 int16_t DosWalkPath(const char* p, bool lastIsPattern, Walker& w) {
     if (IsDosSeparator(*p)) {
@@ -48,16 +52,19 @@ int16_t DosWalkPath(const char* p, bool lastIsPattern, Walker& w) {
         while (*end != 0 && !IsDosSeparator(*end)) ++end;
         const size_t n = size_t(end - p);
         const bool last = *end == 0;
-        if (n == 0) return -kErrPathNotFound;
-        const bool dot = p[0] == '.' && n == 1;
-        const bool dots = p[0] == '.' && p[1] == '.' && n == 2;
+        if (n == 0 || n > kDosComponentMax) return -kErrPathNotFound;
+        char part[kDosComponentMax + 1];
+        CopyBytes(part, p, n);
+        part[n] = 0;
+        const bool dot = part[0] == '.' && n == 1;
+        const bool dots = part[0] == '.' && part[1] == '.' && n == 2;
         int16_t e = 0;
         if (last && lastIsPattern) {
-            e = w.Pattern(p, n);
+            e = w.Pattern(part);
         } else if (dots) {
             if (!w.Up()) e = -kErrPathNotFound;
         } else if (!dot) {
-            e = w.Name(p, n, last);
+            e = w.Name(part, last);
         }
         if (e != 0) return e;
         more = !last;

@@ -78,12 +78,11 @@ struct SimWalk {
         r.comps.pop_back();
         return true;
     }
-    int16_t Pattern(const char* name, size_t n) {
-        r.comps.push_back(UpperCopy(std::string(name, n)));
+    int16_t Pattern(const char* part) {
+        r.comps.push_back(UpperCopy(part));
         return 0;
     }
-    int16_t Name(const char* name, size_t n, bool last) {
-        const std::string part(name, n);
+    int16_t Name(const char* part, bool last) {
         if (auto canonical = CanonicalName(part)) {
             r.comps.push_back(*canonical);
         } else if (last) {

@@ -143,6 +143,7 @@ void OpenPaths(wm::Pc& pc, const char* machine) {
     EXPECT_EQ(pc.DosMakeDir("NEW?"), -3) << machine;
     EXPECT_EQ(pc.DosOpen("\\D*R\\IN.TXT", kOpenRead), -3) << machine;
     EXPECT_EQ(pc.DosCreate("NOPE\\NEW.TXT", 0), -3) << machine;
+    EXPECT_EQ(pc.DosOpen(std::string(256, 'A').c_str(), kOpenRead), -3) << machine << ": longer than any DOS path";
     EXPECT_EQ(pc.DosChangeDir("DIR\\"), -3) << machine << ": a trailing separator";
     EXPECT_EQ(pc.DosChangeDir(".."), 0) << machine;
     EXPECT_EQ(pc.DosChangeDir(".."), -3) << machine << ": above the root";
