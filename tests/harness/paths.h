@@ -11,5 +11,7 @@ std::string InstallerImage();  // build/wminstall
 std::string ReleaseTool();     // build/wmrelease
 // A fresh, empty temporary folder, removed when the test program ends.
 std::string MakeTempDir(const std::string& tag);
+// A file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
 
 }  // namespace wm::test

@@ -26,13 +26,6 @@ PtyOptions Probe(std::vector<std::string> args) {
     return o;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -98,7 +91,7 @@ TEST(TerminalScreen, TrueColourCellsRoundTripExactly) {
     PtySession::Exit e = s.WaitExit();
     EXPECT_TRUE(e.exited);
     EXPECT_EQ(e.code, 0);
-    EXPECT_EQ(ReadFile(o.stdoutFile), "");  // the screen went to the terminal only
+    EXPECT_EQ(ReadWholeFile(o.stdoutFile), "");  // the screen went to the terminal only
     EXPECT_EQ(s.Received().find("\x1b[?1049h"), std::string::npos);  // main screen, not the alternate
 }
 
@@ -241,7 +234,7 @@ TEST(TerminalScreen, ContinueAfterAStopRepaintsEverything) {
 
 // The process's state letter in /proc ('T' stopped), or '?' when unknown.
 char ProcessState(pid_t pid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
@@ -249,7 +242,7 @@ char ProcessState(pid_t pid) {
 // The one child of a process, or 0.
 pid_t ChildOf(pid_t pid) {
     const std::string p = std::to_string(pid);
-    std::istringstream children(ReadFile("/proc/" + p + "/task/" + p + "/children"));
+    std::istringstream children(ReadWholeFile("/proc/" + p + "/task/" + p + "/children"));
     pid_t child = 0;
     children >> child;
     return child;
@@ -458,8 +451,8 @@ TEST(TerminalConsole, WithoutATerminalTheLinesGoToStandardError) {
     PtySession s(o);
     EXPECT_EQ(s.WaitExit().code, 200);
     EXPECT_EQ(s.Received(), "");  // the terminal is left alone
-    EXPECT_EQ(ReadFile(o.stdoutFile), "");
-    EXPECT_EQ(ReadFile(o.stderrFile), "Console line one\nSecond line");
+    EXPECT_EQ(ReadWholeFile(o.stdoutFile), "");
+    EXPECT_EQ(ReadWholeFile(o.stderrFile), "Console line one\nSecond line");
 }
 
 // A drawn screen without a terminal: all 25 rows on standard error, LF line
@@ -478,7 +471,7 @@ TEST(TerminalConsole, WithoutATerminalTheWholeLastScreenGoesToStandardError) {
         want += "\n";
     }
     want += "Input ended; installation stopped.\n";
-    EXPECT_EQ(ReadFile(o.stderrFile), want);
+    EXPECT_EQ(ReadWholeFile(o.stderrFile), want);
 }
 
 // A terminal that cannot place the cursor (TERM=dumb, or an entry without

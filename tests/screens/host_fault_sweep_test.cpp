@@ -193,20 +193,13 @@ struct Prepared {
     Files before;
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Seen SeenOnHost(const std::string& root, const Report& report) {
     Seen seen;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         std::string dos = std::string(1, kDrive) + ":";
         for (char c : "/" + fs::relative(e.path(), root).string()) dos += c == '/' ? '\\' : c;
-        seen.files[dos] = Slurp(e.path());
+        seen.files[dos] = ReadWholeFile(e.path());
         struct stat st;
         uint16_t date = 0, time = 0;
         if (stat(e.path().c_str(), &st) == 0) wm::host::DosDateTime(st.st_mtime, date, time);
