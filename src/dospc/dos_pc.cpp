@@ -123,21 +123,16 @@ void DosPc::Start() {
 
 // ---- Keys -------------------------------------------------------------------------
 
-namespace {
-
-// One byte of standard input; the end of it ends the program.
-uint8_t ScriptByte(DosPc& pc) {
+uint8_t DosPc::ScriptByte() {
     uint8_t b = 0;
-    if (pc.DosRead(0, 1, &b) != 1) {
+    if (DosRead(0, 1, &b) != 1) {
         static constexpr char kLineEnd[] = "\r\n";
-        pc.DosWrite(2, sizeof kInputEnded - 1, kInputEnded);
-        pc.DosWrite(2, sizeof kLineEnd - 1, kLineEnd);
-        pc.DosExit(kExitFatal);
+        DosWrite(2, inputEndedLength_, inputEnded_);
+        DosWrite(2, sizeof kLineEnd - 1, kLineEnd);
+        DosExit(kExitFatal);
     }
     return b;
 }
-
-}  // namespace
 
 uint8_t DosPc::DosReadKey() {
     if (!scripted_) return uint8_t(DosCall21(0x0700));
@@ -146,7 +141,7 @@ uint8_t DosPc::DosReadKey() {
         scriptKey_ = -1;
         return key;
     }
-    return ScriptByte(*this);
+    return ScriptByte();
 }
 
 // A script's key waits only when a program tests twice in a row with no
@@ -162,7 +157,7 @@ bool DosPc::BiosKeyWaiting() {
     const bool again = emptyTestMark_ == DosServices;
     emptyTestMark_ = DosServices;
     if (!again) return false;
-    scriptKey_ = ScriptByte(*this);
+    scriptKey_ = ScriptByte();
     return true;
 }
 

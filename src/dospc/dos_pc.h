@@ -11,7 +11,7 @@
 // 0 does not report the console): then each key is read from standard input
 // (3Fh), a key counts as waiting only on the second empty test in a row with
 // no other service asked for in between, and the end of the input ends the
-// program with "Input ended; installation stopped." and exit code 200.
+// program with the line the PC was made with and exit code 200.
 //
 // Breaks and disk errors: BREAK is OFF while the program runs (the user's
 // state comes back at every exit, all of which are 4Ch); Ctrl+C and
@@ -28,7 +28,9 @@ namespace wm::dos {
 
 class DosPc final : public Pc {
 public:
-    constexpr DosPc() = default;
+    // inputEnded: what to say when redirected keys run out.
+    constexpr explicit DosPc(const char* inputEnded)
+        : inputEnded_(inputEnded), inputEndedLength_(uint16_t(__builtin_strlen(inputEnded))) {}
 
     // Reads the PSP and the environment, sets BREAK OFF and the program's
     // own Ctrl+C and critical-error handlers, learns where keys come from.
@@ -92,6 +94,11 @@ private:
     // moved, so every search sets it again.
     void UseOwnDta();
     void SetBreak(uint8_t state);  // 3301h
+    // One byte of standard input; the end of it ends the program.
+    uint8_t ScriptByte();
+
+    const char* inputEnded_;
+    uint16_t inputEndedLength_;
 
     bool scripted_ = false;   // keys from standard input, not the BIOS
     uint32_t emptyTestMark_ = ~0u;  // DosServices at the last key test that found nothing

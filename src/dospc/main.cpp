@@ -3,7 +3,7 @@
 #include "driver/driver.h"
 
 namespace {
-constinit wm::dos::DosPc gPc;
+constinit wm::dos::DosPc gPc{wm::kInputEnded};
 }
 
 extern "C" {

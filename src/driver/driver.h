@@ -19,4 +19,9 @@ void ResetInstallerState();
 // ConsoleStartup must have run.
 void RunStartupChecks();
 
+// What the machine says for the installer when the keys of a scripted run
+// (a file or pipe as standard input) run out while one is awaited; it then
+// ends the program with kExitFatal. The machine is told it at start.
+constexpr char kInputEnded[] = "Input ended; installation stopped.";
+
 }  // namespace wm

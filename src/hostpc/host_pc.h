@@ -71,7 +71,9 @@ public:
     void StartDos(int argc, char** argv);
     // Terminal side: opens the controlling terminal (or keys from standard
     // input when it is no terminal), installs the restoring signal handlers.
-    void StartTerminal();
+    // inputEnded is the line said when scripted keys run out while one is
+    // awaited (nullptr: none); the program then ends with kExitFatal.
+    void StartTerminal(const char* inputEnded);
     // Terminal side: sends the changed cells now (before a child runs).
     void PresentNow();
     // Terminal side: presents when enough time has passed since the last

@@ -76,6 +76,7 @@ struct Terminal {
     int emptyPolls = 0;  // key-waiting tests in a row that found the ring empty
     bool wasHidden = false;  // the enlarge message stood at the last key wait
     bool endedMidLine = false;  // the console lines printed at the end stop inside a line
+    const char* inputEnded = nullptr;  // what to say when scripted keys run out (StartTerminal)
 };
 
 Terminal gTerm;
@@ -276,8 +277,8 @@ void RestoreWithLine(HostPc& pc, const char* line) {
 
 // End of input while a key is awaited: exit code 200.
 [[noreturn]] void InputEnded(HostPc& pc) {
-    RestoreWithLine(pc, kInputEnded);
-    pc.DosExit(kExitFatal);
+    if (gTerm.inputEnded != nullptr) RestoreWithLine(pc, gTerm.inputEnded);
+    pc.DosExit(kExitFatal);  // restores the terminal too
 }
 
 // Ctrl+C at a key wait. The keys typed before it go with it; nothing is
@@ -336,8 +337,9 @@ bool WaitWhileHidden(const sigset_t* waitMask = nullptr) {
 
 }  // namespace
 
-void HostPc::StartTerminal() {
+void HostPc::StartTerminal(const char* inputEnded) {
     gTerm.pc = this;
+    gTerm.inputEnded = inputEnded;
     gTerm.bda = bda_;
     gTerm.video = video_;
     for (int i = 0; i < wm::kVideoBytes; i += 2) {

@@ -207,7 +207,7 @@ void RunInstallerFromShell(HostPc& pc, int argc, char** argv, const char* produc
     gProductCommand = productCommand;
     pc.StartDos(argc, argv);
     pc.SetExitHook(OfferAtExit);
-    pc.StartTerminal();
+    pc.StartTerminal(wm::kInputEnded);
     wm::SetPc(pc);
     wm::RunInstaller();
 }

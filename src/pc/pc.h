@@ -83,10 +83,6 @@ struct DiskFree {
 // The exit code of every fatal end: the core's, and a PC's own when it must
 // end the program itself (keys that ran out in a scripted run).
 constexpr uint8_t kExitFatal = 200;
-// What a PC whose keys come from a script (a file or pipe as standard input)
-// says when the script has run out while a key is awaited; it then ends the
-// program with kExitFatal.
-constexpr char kInputEnded[] = "Input ended; installation stopped.";
 
 class Pc {
 public:

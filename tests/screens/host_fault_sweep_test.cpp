@@ -181,7 +181,7 @@ bool MayMissStamp(Sys call) {
     char name[] = "WM3000A3.EXE";
     char* argv[] = {name, nullptr};
     pc.StartDos(1, argv);
-    pc.StartTerminal();
+    pc.StartTerminal(wm::kInputEnded);
     wm::SetPc(pc);
     wm::ResetInstallerState();
     wm::RunInstaller();

@@ -17,6 +17,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "driver/driver.h"
 #include "hostpc/host_pc.h"
 
 namespace {
@@ -96,7 +97,7 @@ void Bar() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc.StartTerminal();
+    pc.StartTerminal(wm::kInputEnded);
     wm::SetPc(pc);
     const char* mode = argc > 1 ? argv[1] : "";
     if (strcmp(mode, "pattern") == 0 && argc > 2) Pattern(uint16_t(strtoul(argv[2], nullptr, 16)));
