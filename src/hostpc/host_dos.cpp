@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "hostpc/host_dos_convert.h"
-#include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
@@ -178,7 +177,6 @@ void HostPc::StartDos(int argc, char** argv) {
     CloseAllFiles();
     gRenamedIn[0] = 0;
     ResetSearches();
-    ForgetBackupNote();
     char running[kHostPathMax];
     const bool found = RunningFile(argc > 0 ? argv[0] : nullptr, running);
     StartDrives(found ? running : nullptr);

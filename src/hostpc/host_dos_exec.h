@@ -1,27 +1,27 @@
-// What the host's DOS side knows of programs beyond running them (4Bh): how
-// COMMAND.COM would find one, what kind of program a file is, and why the
-// upgrade's backup could not be made.
+// Programs on the host (4Bh), as machine facts: what kind of program a file
+// is, and how a DOS command tail becomes a host program's arguments. Running
+// one, and the PC's own interpreter, are HostPc's (host_pc.h).
 #pragma once
 
 #include "hostpc/host_dos_paths.h"
 
 namespace wm::host {
 
-// A program as COMMAND.COM finds it: PROGRAM as a DOS path from the current
-// directory, never searched for elsewhere; a name without extension is tried
-// as .COM, then .EXE (WM is WM.EXE). False when there is no such file.
-bool FindCommandFile(const char* program, Resolved& r);
-
 enum class ProgramKind {
     kNone,  // nothing this system can start
     kHost,  // an executable ELF image or script ("#!")
     kDos,   // a DOS program (an MZ image), for a DOS machine such as DOSBox
 };
-ProgramKind KindOf(const Resolved& r);
+ProgramKind KindOf(const char* hostPath);
 
-// Why the last PKZIP command made no archive, for a line after the end
-// ("" when it made one or none was asked for).
-const char* BackupNote();
-void ForgetBackupNote();  // at start
+// A command tail as a host program's arguments: its words, split on blanks
+// and control characters, as a DOS program's C runtime splits it.
+constexpr int kMaxTailWords = 128;  // a tail of 255 characters has no more
+struct TailWords {
+    char text[256];
+    char* word[kMaxTailWords];
+    int count;
+};
+void SplitTail(const char* tail, TailWords& w);
 
 }  // namespace wm::host

@@ -1,6 +1,6 @@
 // The host PC: the installer's machine on a POSIX system. Its DOS side maps
-// drives and paths onto the host file system and runs programs
-// (host_dos.cpp); its terminal side presents video memory on the controlling
+// drives and paths onto the host file system (host_dos.cpp) and runs
+// programs (host_dos_exec.cpp); its terminal side presents video memory on the controlling
 // terminal and decodes keys into the BIOS keyboard ring (host_terminal.cpp).
 // The host PC uses the C library and POSIX only: no C++ runtime, no heap
 // through new.
@@ -39,6 +39,21 @@ public:
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
     const char* GetEnv(const char* name) override;
+
+    // ---- Programs (host_dos_exec.cpp) ----
+    // What DOS has no call for, and the shell above needs: the host path a
+    // DOS path names, existing components in the spelling found, the last
+    // as given when nothing is there (0 or -DOS error; -kErrPathNotFound
+    // when it is longer than size); and a host program run with argv
+    // (nullptr-ended) as every child of 4Bh is, its wait status into
+    // status (0 or -DOS error when it could not be started).
+    int16_t HostPathOf(const char* dosPath, char* out, size_t size);
+    int16_t RunHostProgram(const char* file, char* const argv[], int& status);
+    // What carries out a tail given to the PC's own interpreter, the one
+    // COMSPEC names when the environment names none (kBuiltinShell): 4Bh's
+    // answer. Without one, 4Bh finds no such program.
+    using Interpreter = int16_t (*)(HostPc& pc, const char* tail);
+    void SetInterpreter(Interpreter interpreter) { interpreter_ = interpreter; }
 
     // ---- Terminal side (host_terminal.cpp) ----
     uint8_t DosReadKey() override;
@@ -95,6 +110,7 @@ private:
     uint8_t bda_[wm::kBdaSize] = {};
     uint8_t video_[wm::kVideoBytes] = {};
     ExitHook exitHook_ = nullptr;
+    Interpreter interpreter_ = nullptr;
 };
 
 }  // namespace wm::host

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "hostpc/host_dos_exec.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_term_output.h"
+#include "hostshell/host_commands.h"
 #include "pc/keyboard.h"
 
 namespace wm::host {
@@ -96,15 +98,18 @@ void PutPlain(const char* text) {
 
 // The start command for the keys into gCommand: true when it is a command
 // to offer, false when it is a line to print instead.
-bool BuildStart(const char* keys, const char* folder, bool moved) {
+bool BuildStart(HostPc& pc, const char* keys, const char* folder, bool moved) {
     gLength = 0;
     gCommand[0] = 0;
     char words[17];
     memcpy(words, keys, strlen(keys) + 1);
     char* args = strchr(words, ' ');
     if (args != nullptr) *args++ = 0;
-    Resolved r;
-    const ProgramKind kind = FindCommandFile(words, r) ? KindOf(r) : ProgramKind::kNone;
+    char file[kDosPathMax + 5];
+    char host[kHostPathMax];
+    const ProgramKind kind = FindCommandFile(pc, words, file) && pc.HostPathOf(file, host, sizeof host) == 0
+                                 ? KindOf(host)
+                                 : ProgramKind::kNone;
     char dosbox[kHostPathMax];
     if (kind == ProgramKind::kHost) {
         if (moved) {
@@ -114,14 +119,14 @@ bool BuildStart(const char* keys, const char* folder, bool moved) {
         }
         // The program by its own spelling, from the folder it is run in.
         const size_t at = strlen(folder);
-        const bool here = r.nameAt == at + 1 && strncmp(r.host, folder, at) == 0;
+        const bool here = size_t(strrchr(host, '/') - host) == at && strncmp(host, folder, at) == 0;
         if (here) {
             char local[kHostPathMax];
             local[0] = '.';
-            memcpy(local + 1, r.host + at, strlen(r.host + at) + 1);
+            memcpy(local + 1, host + at, strlen(host + at) + 1);
             PutWord(local);
         } else {
-            PutWord(r.host);
+            PutWord(host);
         }
         for (char* word = args != nullptr ? strtok(args, " ") : nullptr; word != nullptr; word = strtok(nullptr, " ")) {
             Put(" ");
@@ -132,12 +137,12 @@ bool BuildStart(const char* keys, const char* folder, bool moved) {
     if (kind == ProgramKind::kDos && FindOnPath("dosbox", dosbox)) {
         // DOSBox makes the program's folder its drive C: and starts it there.
         Put("dosbox ");
-        PutWord(r.host);
+        PutWord(host);
         return true;
     }
     if (kind == ProgramKind::kDos) {
         Put("Wendmoor is a DOS program: start ");
-        PutPlain(r.host);
+        PutPlain(host);
         Put(" on a DOS machine (there is no dosbox on PATH).");
     } else {
         Put("Wendmoor cannot be started here: ");
@@ -194,9 +199,12 @@ bool TypeInto(int tty, const char* command) {
 
 // Whether the run created, in the folder it ends in, the program that the
 // command starts: an installation did; a cancel or a failure leaves none.
-bool InstalledHere(const char* command) {
-    Resolved r;
-    return FindCommandFile(command, r) && CreatedThisRun(r.st);
+bool InstalledHere(HostPc& pc, const char* command) {
+    char file[kDosPathMax + 5];
+    char host[kHostPathMax];
+    struct stat st;
+    return FindCommandFile(pc, command, file) && pc.HostPathOf(file, host, sizeof host) == 0 &&
+           stat(host, &st) == 0 && CreatedThisRun(st);
 }
 
 void OfferAtExit(HostPc& pc, uint8_t code) { OfferAfterRun(pc, code, gProductCommand); }
@@ -206,6 +214,7 @@ void OfferAtExit(HostPc& pc, uint8_t code) { OfferAfterRun(pc, code, gProductCom
 void RunInstallerFromShell(HostPc& pc, int argc, char** argv, const char* productCommand) {
     gProductCommand = productCommand;
     pc.StartDos(argc, argv);
+    InstallCommands(pc);
     pc.SetExitHook(OfferAtExit);
     pc.StartTerminal(wm::kInputEnded);
     wm::SetPc(pc);
@@ -221,11 +230,11 @@ void OfferAfterRun(HostPc& pc, uint8_t code, const char* productCommand) {
     char keys[17];
     const bool haveFolder = DriveCwdHost(pc.DosCurrentDrive(), folder);
     if (RingText(pc.BiosDataArea(), keys) == 0 && code == 0 && productCommand != nullptr &&
-        strlen(productCommand) < sizeof keys && InstalledHere(productCommand)) {
+        strlen(productCommand) < sizeof keys && InstalledHere(pc, productCommand)) {
         memcpy(keys, productCommand, strlen(productCommand) + 1);
     }
     if (keys[0] != 0 && haveFolder) {
-        const bool command = BuildStart(keys, folder, strcmp(folder, gDrives.startDir) != 0);
+        const bool command = BuildStart(pc, keys, folder, strcmp(folder, gDrives.startDir) != 0);
         const char* mode = getenv("WM_TYPEAHEAD");
         const bool mayType = command && tty >= 0 && !(mode != nullptr && strcmp(mode, "print") == 0);
         if (!(mayType && TypeInto(tty, gCommand))) WriteLine(out, command ? kOfferLead : "", gCommand);

@@ -1,9 +1,9 @@
 // The host's stand-in for COMMAND.COM: it starts the installer as DOS's
 // command interpreter would, and after the end does what that interpreter
 // would do next, made possible in the user's shell. It stands above the
-// host PC: the machine knows nothing of what a run meant. (The commands the
-// installer itself runs through COMSPEC, the export and the backup, are
-// still carried out by the PC's own interpreter, host_dos_exec.cpp.)
+// host PC: the machine knows nothing of what a run meant. The commands the
+// installer itself runs through COMSPEC, the export and the backup, are the
+// shell's too (host_commands.h).
 #pragma once
 
 #include "hostpc/host_pc.h"
@@ -11,7 +11,8 @@
 namespace wm::host {
 
 // Makes the machine from the process (its arguments, environment, working
-// directory and terminal), runs the installer on it and, at its end, offers
+// directory and terminal), with the shell's commands installed and the line
+// for keys that ran out, runs the installer on it and, at its end, offers
 // what it left (OfferAfterRun). productCommand is the command that starts
 // the installed product.
 [[noreturn]] void RunInstallerFromShell(HostPc& pc, int argc, char** argv, const char* productCommand);

@@ -1,25 +1,16 @@
-// Programs on the host: the built-in interpreter carries out PKZIP with the
-// system's zip and the product's own program from the current directory; a
-// COMSPEC of the environment is run instead. Children see /dev/null as their
-// standard streams and start in the current DOS directory.
-#include <stdio.h>
+// Programs on the host PC (4Bh): a host program named by its DOS path runs
+// with the tail's words as its arguments, in the current DOS directory,
+// with /dev/null as its standard streams; a DOS program never runs. The
+// interpreter COMSPEC names by default is whatever was installed on the PC.
 #include <sys/wait.h>
 
-#include <set>
+#include <string>
 
-#include "harness/needs.h"
 #include "hostpc/host_dos_exec.h"
 #include "hostpc_dos/fixture.h"
 
 namespace wm::test {
 namespace {
-
-// A script that records how it was started into ran.txt of its working
-// directory: its arguments, that directory and its standard streams.
-const char kRecorder[] =
-    "#!/bin/sh\n"
-    "fds=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
-    "printf 'args:%s\\ncwd:%s\\nfds:%s\\n' \"$*\" \"$(pwd)\" \"$fds\" > ran.txt\n";
 
 class HostExecTest : public HostDosTest {
 protected:
@@ -27,119 +18,92 @@ protected:
         HostDosTest::SetUp();
         Env("COMSPEC", std::nullopt);
     }
-
-    int16_t Exec(const std::string& tail) { return pc_.DosExec(pc_.GetEnv("COMSPEC"), tail.c_str()); }
-
-    // The names an archive holds, sorted; empty when unzip cannot open it.
-    std::set<std::string> ZipNames(const std::string& rel) {
-        std::set<std::string> names;
-        FILE* p = popen(("unzip -Z1 '" + Host(rel) + "' 2>/dev/null").c_str(), "r");
-        if (p == nullptr) return names;
-        char line[512];
-        while (fgets(line, sizeof line, p) != nullptr) {
-            std::string name(line);
-            if (!name.empty() && name.back() == '\n') name.pop_back();
-            names.insert(name);
-        }
-        int status = pclose(p);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) names.clear();
-        return names;
-    }
 };
 
-TEST_F(HostExecTest, PkzipArchivesExactlyTheFilesTheDosPatternsMatch) {
-    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
-        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
-    for (const char* name : {"A.AUT", "b.aut", "X.DSI", "C.TXT", "LONGNAME1.AUT", "my file.aut", "D.AUT/INSIDE.AUT",
-                             "DATA/X.WM1", "DATA/Y.TXT"}) {
-        Put(name, name);
-    }
-    Start();
-    EXPECT_EQ(Exec("/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
-    EXPECT_EQ(ZipNames("OLD-CFG.ZIP"), (std::set<std::string>{"A.AUT", "X.DSI", "b.aut"}));
-    EXPECT_EQ(Exec("/c pkzip data.zip DATA\\*.WM? c.txt a.aut >nul"), 0);
-    EXPECT_EQ(ZipNames("data.zip"), (std::set<std::string>{"A.AUT", "C.TXT", "X.WM1"})) << "stored without paths";
-
-    EXPECT_EQ(Exec("/c PKZIP NONE.ZIP *.QQQ >NUL"), 0) << "nothing to archive";
-    EXPECT_FALSE(Exists("NONE.ZIP"));
-}
-
-// zip never reads through a link: links among the files are left out, and
-// an archive name that is a link is refused with the reason kept.
-TEST_F(HostExecTest, PkzipNeverFollowsALink) {
-    if (system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
-        WM_CANNOT_RUN_HERE("zip and unzip are needed (Debian packages zip, unzip)");
-    Put("A.AUT", "mine");
-    Put("ELSEWHERE/SECRET.TXT", "secret");
-    ASSERT_EQ(symlink(Host("ELSEWHERE/SECRET.TXT").c_str(), Host("SECRET.AUT").c_str()), 0);
-    ASSERT_EQ(symlink(Host("ELSEWHERE/NONE.TXT").c_str(), Host("GONE.DSI").c_str()), 0);
-    Start();
-    EXPECT_EQ(Exec("/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
-    EXPECT_EQ(ZipNames("OLD-CFG.ZIP"), (std::set<std::string>{"A.AUT"}));
-
-    ASSERT_EQ(symlink(Host("ELSEWHERE/MADE.ZIP").c_str(), Host("LINKED.ZIP").c_str()), 0);
-    EXPECT_EQ(Exec("/c PKZIP LINKED.ZIP *.AUT >NUL"), -5);
-    EXPECT_STREQ(host::BackupNote(), "No configuration backup was made: the archive's name is a symbolic link.");
-    EXPECT_FALSE(Exists("ELSEWHERE/MADE.ZIP"));
-}
-
-TEST_F(HostExecTest, WithoutZipOnThePathPkzipFailsQuietly) {
-    Put("A.AUT", "a");
-    MakeDir("emptybin");
-    Env("PATH", Host("emptybin"));
-    Start();
-    EXPECT_EQ(Exec("/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), -2);
-    EXPECT_EQ(List(), (std::vector<std::string>{"A.AUT", "emptybin"}));
-}
-
-TEST_F(HostExecTest, TheProductsProgramRunsFromTheCurrentDirectory) {
+TEST_F(HostExecTest, AHostProgramRunsInTheCurrentDirectoryWithTheTailsWords) {
     Put("Install/Wm.Exe", kRecorder, 0755);
     Start();
     ASSERT_EQ(pc_.DosChangeDir("INSTALL"), 0);
-    EXPECT_EQ(Exec("/c WM EXPORT WENDMOR.AUT >NUL"), 0);
+    EXPECT_EQ(pc_.DosExec("WM.EXE", " EXPORT\tWENDMOR.AUT  "), 0);
     EXPECT_EQ(Bytes("Install/ran.txt"),
               "args:EXPORT WENDMOR.AUT\ncwd:" + Host("Install") + "\nfds:/dev/null /dev/null /dev/null\n");
     EXPECT_EQ(std::filesystem::current_path(), dir_) << "the installer's own working directory is kept";
 }
 
-TEST_F(HostExecTest, TheProductsProgramIsLookedForNowhereElse) {
-    Put("Wm.Exe", kRecorder, 0755);             // in the parent folder
-    Put("bin/WM.EXE", kRecorder, 0755);         // on PATH
-    Put("Install/wm", kRecorder, 0755);         // a host program without the extension
-    Put("Install/Sub/WM.EXE", kRecorder, 0755); // below
-    Env("PATH", Host("bin") + ":" + getenv("PATH"));
-    Start({}, Host("Install"));
-    EXPECT_EQ(Exec("/c WM EXPORT WENDMOR.AUT >NUL"), -2);
-    for (const char* folder : {"", "bin/", "Install/", "Install/Sub/"}) EXPECT_FALSE(Exists(std::string(folder) + "ran.txt")) << folder;
-}
-
-TEST_F(HostExecTest, OnlyWhatTheHostCanExecuteIsStarted) {
-    const std::pair<std::string, mode_t> cases[] = {
-        {kRecorder, 0644},                          // not executable
-        {std::string("MZ\x90\0\3\0\0\0", 8), 0755}, // a DOS program
-        {"echo no interpreter line\n", 0755},
+TEST_F(HostExecTest, OnlyAFileTheHostCanExecuteIsRun) {
+    const struct {
+        std::string content;
+        mode_t mode;
+        host::ProgramKind kind;
+        int16_t exec;
+    } cases[] = {
+        {kRecorder, 0755, host::ProgramKind::kHost, 0},
+        {kRecorder, 0644, host::ProgramKind::kNone, -5},   // not executable
+        {std::string("MZ\x90\0\3\0\0\0", 8), 0755, host::ProgramKind::kDos, -5},
+        {"ZM", 0755, host::ProgramKind::kDos, -5},
+        {"echo no interpreter line\n", 0755, host::ProgramKind::kNone, -5},
     };
-    for (const auto& [content, mode] : cases) {
-        Put("WM.EXE", content, mode);
-        Start();
-        EXPECT_EQ(Exec("/c WM EXPORT WENDMOR.AUT >NUL"), -5) << content;
-        EXPECT_FALSE(Exists("ran.txt"));
-    }
-}
-
-TEST_F(HostExecTest, TheBuiltInInterpreterTakesOnlyWhatItCanCarryOut) {
-    Put("WM.EXE", kRecorder, 0755);
     Start();
-    const std::pair<const char*, int16_t> cases[] = {
-        {"WM EXPORT", -1},            // no /c
-        {"/c WM EXPORT >OUT.TXT", -1},  // a redirection into a file
-        {"/c WM EXPORT | MORE", -1},
-        {"/c PKZIP -a OLD.ZIP *.AUT", -1},
-        {"/c", 0},                    // nothing to do
+    for (const auto& c : cases) {
+        Put("PROG.EXE", c.content, c.mode);
+        std::filesystem::remove(Host("ran.txt"));
+        EXPECT_EQ(host::KindOf(Host("PROG.EXE").c_str()), c.kind) << c.content;
+        EXPECT_EQ(pc_.DosExec("PROG.EXE", ""), c.exec) << c.content;
+        EXPECT_EQ(Exists("ran.txt"), c.exec == 0) << c.content;
+    }
+    MakeDir("DIR.EXE");
+    EXPECT_EQ(host::KindOf(Host("DIR.EXE").c_str()), host::ProgramKind::kNone);
+    EXPECT_EQ(pc_.DosExec("DIR.EXE", ""), -2);
+    EXPECT_EQ(pc_.DosExec("NONE.EXE", ""), -2);
+    EXPECT_EQ(pc_.DosExec("NOWHERE\\PROG.EXE", ""), -3);
+}
+
+// A host program run for the shell: the wait status comes back, its start
+// is that of every child.
+TEST_F(HostExecTest, AHostProgramRunForTheShellGivesItsWaitStatus) {
+    Put("Work/quits", "#!/bin/sh\necho \"$*\" > ran.txt\nexit 7\n", 0755);
+    Start({}, Host("Work"));
+    char arg[] = "one two";
+    std::string file = Host("Work/quits");
+    char* argv[] = {file.data(), arg, nullptr};
+    int status = -1;
+    EXPECT_EQ(pc_.RunHostProgram(file.c_str(), argv, status), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    EXPECT_EQ(Bytes("Work/ran.txt"), "one two\n");
+    EXPECT_EQ(pc_.RunHostProgram(Host("Work/none").c_str(), argv, status), -2);
+}
+
+// The host path of a DOS path: what exists in the spelling found, a last
+// component that does not as given.
+TEST_F(HostExecTest, TheHostPathOfADosPath) {
+    Put("Mail/Wm.Cfg", "x");
+    Start();
+    const std::pair<std::string, std::string> cases[] = {
+        {"MAIL\\WM.CFG", Host("Mail/Wm.Cfg")},
+        {"mail/New.Zip", Host("Mail/New.Zip")},
+        {Dos("MAIL"), Host("Mail")},
     };
-    for (const auto& [tail, result] : cases) EXPECT_EQ(Exec(tail), result) << tail;
-    EXPECT_FALSE(Exists("ran.txt"));
-    EXPECT_FALSE(Exists("OUT.TXT"));
+    char out[4096];
+    for (const auto& [dos, host] : cases) {
+        ASSERT_EQ(pc_.HostPathOf(dos.c_str(), out, sizeof out), 0) << dos;
+        EXPECT_EQ(std::string(out), host) << dos;
+    }
+    EXPECT_EQ(pc_.HostPathOf("NONE\\X.ZIP", out, sizeof out), -3);
+    EXPECT_EQ(pc_.HostPathOf("MAIL\\WM.CFG", out, Host("Mail/Wm.Cfg").size()), -3) << "one byte too small";
+}
+
+// The interpreter COMSPEC names by default gets the tail as it is and gives
+// 4Bh's answer; with none installed there is no such program.
+TEST_F(HostExecTest, TheDefaultComspecIsTheInstalledInterpreter) {
+    static std::string given;
+    Start();
+    EXPECT_EQ(pc_.DosExec(pc_.GetEnv("COMSPEC"), "/c WM EXPORT >NUL"), -2);
+    pc_.SetInterpreter([](host::HostPc&, const char* tail) -> int16_t {
+        given = tail;
+        return -8;
+    });
+    EXPECT_EQ(pc_.DosExec(pc_.GetEnv("COMSPEC"), " /c  WM EXPORT >NUL"), -8);
+    EXPECT_EQ(given, " /c  WM EXPORT >NUL");
 }
 
 TEST_F(HostExecTest, AComspecOfTheEnvironmentIsRunWithTheTailsWords) {
@@ -148,13 +112,13 @@ TEST_F(HostExecTest, AComspecOfTheEnvironmentIsRunWithTheTailsWords) {
     Env("COMSPEC", Host("shells/my shell"));
     Start({}, Host("Work"));
     EXPECT_EQ(std::string(pc_.GetEnv("COMSPEC")), Host("shells/my shell"));
-    EXPECT_EQ(Exec("/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
+    EXPECT_EQ(pc_.DosExec(pc_.GetEnv("COMSPEC"), "/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
     EXPECT_EQ(Bytes("Work/ran.txt"), "args:/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL\ncwd:" + Host("Work") +
                                          "\nfds:/dev/null /dev/null /dev/null\n");
     EXPECT_FALSE(Exists("Work/OLD-CFG.ZIP")) << "what it does with the tail is its own business";
 
     Env("COMSPEC", Host("shells/missing"));
-    EXPECT_EQ(Exec("/c WM"), -2);
+    EXPECT_EQ(pc_.DosExec(pc_.GetEnv("COMSPEC"), "/c WM"), -2);
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ inline std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : path;
 }
 
+// A script that records how it was started into ran.txt of its working
+// directory: its arguments, that directory and its standard streams.
+inline const char kRecorder[] =
+    "#!/bin/sh\n"
+    "fds=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
+    "printf 'args:%s\\ncwd:%s\\nfds:%s\\n' \"$*\" \"$(pwd)\" \"$fds\" > ran.txt\n";
+
 class HostDosTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "hostpc_dos/fixture.h"
+#include "hostshell/host_commands.h"
 #include "hostshell/host_shell.h"
 
 namespace wm::test {
@@ -282,7 +283,10 @@ TEST_F(HostTypeAheadTest, TheReasonForAMissingBackupIsSaid) {
     Put("A.AUT", "a");
     Put("bin/zip", "#!/bin/sh\nexit 15\n", 0755);
     MakeDir("nobin");
-    const auto backup = [](wm::host::HostPc& pc) { pc.DosExec(pc.GetEnv("COMSPEC"), "/c PKZIP OLD-CFG.ZIP *.AUT >NUL"); };
+    const auto backup = [](wm::host::HostPc& pc) {
+        wm::host::InstallCommands(pc);
+        pc.DosExec(pc.GetEnv("COMSPEC"), "/c PKZIP OLD-CFG.ZIP *.AUT >NUL");
+    };
     const std::pair<std::string, std::string> cases[] = {
         {Host("nobin"), "No configuration backup was made: zip is not on PATH."},
         {Host("bin"), "No configuration backup was made: zip ended with exit status 15."},

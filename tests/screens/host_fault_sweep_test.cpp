@@ -32,6 +32,7 @@
 #include "hostpc/host_dos_convert.h"
 #include "hostpc/host_pc.h"
 #include "hostpc/host_sys.h"
+#include "hostshell/host_commands.h"
 #include "pc/keyboard.h"
 #include "screens/support.h"
 #include "screens/sweep_promises.h"
@@ -181,6 +182,7 @@ bool MayMissStamp(Sys call) {
     char name[] = "WM3000A3.EXE";
     char* argv[] = {name, nullptr};
     pc.StartDos(1, argv);
+    wm::host::InstallCommands(pc);
     pc.StartTerminal(wm::kInputEnded);
     wm::SetPc(pc);
     wm::ResetInstallerState();
