@@ -228,13 +228,17 @@ void OfferAfterRun(HostPc& pc, uint8_t code, const char* productCommand) {
     if (BackupNote()[0] != 0) WriteLine(out, "", BackupNote());
     char folder[kHostPathMax];
     char keys[17];
-    const bool haveFolder = DriveCwdHost(pc.DosCurrentDrive(), folder);
+    const bool haveFolder = pc.HostPathOf(".", folder, sizeof folder) == 0;
     if (RingText(pc.BiosDataArea(), keys) == 0 && code == 0 && productCommand != nullptr &&
         strlen(productCommand) < sizeof keys && InstalledHere(pc, productCommand)) {
         memcpy(keys, productCommand, strlen(productCommand) + 1);
     }
     if (keys[0] != 0 && haveFolder) {
-        const bool command = BuildStart(pc, keys, folder, strcmp(folder, gDrives.startDir) != 0);
+        // The PC runs programs from the current DOS directory and comes back:
+        // the working directory is still the one the user's shell stands in.
+        char start[kHostPathMax];
+        const bool moved = getcwd(start, sizeof start) == nullptr || strcmp(folder, start) != 0;
+        const bool command = BuildStart(pc, keys, folder, moved);
         const char* mode = getenv("WM_TYPEAHEAD");
         const bool mayType = command && tty >= 0 && !(mode != nullptr && strcmp(mode, "print") == 0);
         if (!(mayType && TypeInto(tty, gCommand))) WriteLine(out, command ? kOfferLead : "", gCommand);

@@ -82,6 +82,8 @@ TEST_F(HostExecTest, TheHostPathOfADosPath) {
         {"MAIL\\WM.CFG", Host("Mail/Wm.Cfg")},
         {"mail/New.Zip", Host("Mail/New.Zip")},
         {Dos("MAIL"), Host("Mail")},
+        {".", dir_},  // the current directory, however long its host path
+        {"C:\\", "/"},
     };
     char out[4096];
     for (const auto& [dos, host] : cases) {
