@@ -1,7 +1,8 @@
 // The host PC: the installer's machine on a POSIX system. Its DOS side maps
 // drives and paths onto the host file system (host_dos.cpp) and runs
-// programs (host_dos_exec.cpp); its terminal side presents video memory on the controlling
-// terminal and decodes keys into the BIOS keyboard ring (host_terminal.cpp).
+// programs (host_dos_exec.cpp); its terminal side presents video memory on
+// the controlling terminal and decodes keys into the BIOS keyboard ring
+// (host_terminal.cpp).
 // The host PC uses the C library and POSIX only: no C++ runtime, no heap
 // through new.
 #pragma once

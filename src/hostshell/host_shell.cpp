@@ -96,6 +96,12 @@ void PutPlain(const char* text) {
     for (const char* p = text; *p != 0; ++p) Put(IsControl(uint8_t(*p)) ? "?" : p, 1);
 }
 
+// The host file of a program as COMMAND.COM finds it.
+bool FindCommandHost(HostPc& pc, const char* program, char (&host)[kHostPathMax]) {
+    char file[kDosPathMax + 5];
+    return FindCommandFile(pc, program, file) && pc.HostPathOf(file, host, sizeof host) == 0;
+}
+
 // The start command for the keys into gCommand: true when it is a command
 // to offer, false when it is a line to print instead.
 bool BuildStart(HostPc& pc, const char* keys, const char* folder, bool moved) {
@@ -105,11 +111,8 @@ bool BuildStart(HostPc& pc, const char* keys, const char* folder, bool moved) {
     memcpy(words, keys, strlen(keys) + 1);
     char* args = strchr(words, ' ');
     if (args != nullptr) *args++ = 0;
-    char file[kDosPathMax + 5];
     char host[kHostPathMax];
-    const ProgramKind kind = FindCommandFile(pc, words, file) && pc.HostPathOf(file, host, sizeof host) == 0
-                                 ? KindOf(host)
-                                 : ProgramKind::kNone;
+    const ProgramKind kind = FindCommandHost(pc, words, host) ? KindOf(host) : ProgramKind::kNone;
     char dosbox[kHostPathMax];
     if (kind == ProgramKind::kHost) {
         if (moved) {
@@ -200,11 +203,9 @@ bool TypeInto(int tty, const char* command) {
 // Whether the run created, in the folder it ends in, the program that the
 // command starts: an installation did; a cancel or a failure leaves none.
 bool InstalledHere(HostPc& pc, const char* command) {
-    char file[kDosPathMax + 5];
     char host[kHostPathMax];
     struct stat st;
-    return FindCommandFile(pc, command, file) && pc.HostPathOf(file, host, sizeof host) == 0 &&
-           stat(host, &st) == 0 && CreatedThisRun(st);
+    return FindCommandHost(pc, command, host) && stat(host, &st) == 0 && CreatedThisRun(st);
 }
 
 void OfferAtExit(HostPc& pc, uint8_t code) { OfferAfterRun(pc, code, gProductCommand); }
