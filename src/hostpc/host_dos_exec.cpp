@@ -21,7 +21,6 @@
 
 #include "hostpc/host_dos_convert.h"
 #include "hostpc/host_dos_exec.h"
-#include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
@@ -68,7 +67,7 @@ bool IsSymlink(const char* hostPath) {
 // start only: nothing else in the PC depends on its working directory.
 int16_t Spawn(HostPc& pc, const char* file, char* const argv[], int* status = nullptr) {
     char folder[kHostPathMax];
-    if (!DriveCwdHost(gDrives.current, folder)) return -kErrPathNotFound;
+    if (!DriveCwdHost(CurrentDrive(), folder)) return -kErrPathNotFound;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     sigset_t none, all;
@@ -170,13 +169,21 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     int argc = kFirstFile;
     size_t used = 0;
     for (int i = 1; i < argCount; ++i) {
-        SearchSpec query;
-        if (StartSearch(args[i], 0, query) != 0) continue;  // no such folder: nothing from it
-        Match m;
-        for (const char* after = ""; NextMatch(query, after, m); after = m.key) {
-            char path[kHostPathMax];
-            size_t len = StartPath(path, query.dir);
-            if (!AppendComponent(path, len, m.hostName, strlen(m.hostName)) || IsSymlink(path)) continue;
+        // The pattern's folder, as given, before each name found in it.
+        char found[kDosPathMax + 14];
+        size_t folder = 0;
+        for (size_t k = 0; args[i][k] != 0; ++k) {
+            if (args[i][k] == '\\' || args[i][k] == '/' || args[i][k] == ':') folder = k + 1;
+        }
+        if (folder > kDosPathMax) continue;
+        memcpy(found, args[i], folder);
+        wm::FindData dta;
+        for (int16_t e = pc.DosFindFirst(args[i], 0, dta); e == 0; e = pc.DosFindNext(dta)) {
+            memcpy(found + folder, dta.name, strlen(dta.name) + 1);
+            Resolved r;
+            if (Resolve(found, Want::kExisting, r) != 0 || !r.exists || IsSymlink(r.host)) continue;
+            const char* path = r.host;
+            const size_t len = strlen(path);
             bool known = false;
             for (int k = kFirstFile; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
             if (known) continue;
