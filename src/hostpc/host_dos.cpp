@@ -1,11 +1,9 @@
-// The host's DOS side: drives, directories and files by name and by handle
-// over the host file system, the command tail, the program's own path and
-// the environment. DOS's rules (read-only files and what a directory may be
-// used for, pc/dos_rules.h; the handle limit) are applied before the host
-// is asked, so they hold even for root; the host's answer is then mapped to
-// a DOS error.
-// Sections: the open files and start-up (command tail, own path,
-// environment); drives and directories; files by name; files by handle.
+// The host's DOS side: the drive back-end the DOS layer carries DOS's
+// services out on (host folders and POSIX calls, each host error mapped to
+// a DOS one; the layer has applied DOS's rules first, so they hold even for
+// root), the command tail, the program's own path and the environment.
+// Sections: the open files and start-up; drives and directories; entries
+// by name; files by handle.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -17,26 +15,21 @@
 #include <unistd.h>
 
 #include "hostpc/host_dos_convert.h"
-#include "hostpc/host_dos_find.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_dos_paths.h"
 #include "hostpc/host_pc.h"
-#include "pc/dos_rules.h"
 #include "hostpc/host_sys.h"
 
 namespace wm::host {
 
+DiskPc::State gDosState;
+
 namespace {
 
-// DOS's default FILES= per process, the five standard handles included.
-// The standard ones are not handed out: the installer's console is the
-// terminal side's.
-
+// The host file of each open handle.
 struct OpenFile {
-    bool open;
     int fd;
-    bool stamp;  // 57h set a date and time, recorded at close
-    uint16_t date, time;
+    off_t at;      // the descriptor's position
     off_t unsent;  // where the bytes not yet handed to the disk begin
 };
 OpenFile gFiles[kHandleCount];
@@ -46,24 +39,10 @@ uint8_t gTail[kTailMax + 1];
 uint8_t gTailLength;
 char gProgramPath[kDosPathMax + 1];
 
-OpenFile* FileOf(int16_t handle) {
-    if (!IsFileHandle(handle) || !gFiles[handle].open) return nullptr;
-    return &gFiles[handle];
-}
-
-int16_t FreeHandle() {
-    return DosFreeHandle([](int16_t h) { return gFiles[h].open; });
-}
-
-int16_t Adopt(int16_t handle, int fd) {
-    gFiles[handle] = OpenFile{true, fd, false, 0, 0, 0};
-    return handle;
-}
-
-void CloseAllFiles() {
-    for (OpenFile& f : gFiles) {
-        if (f.open) gSys.close(f.fd);
-        f = OpenFile{};
+void CloseAllFiles(const DiskPc& pc) {
+    for (int16_t h = 0; h < kHandleCount; ++h) {
+        if (pc.OpenHandle(h) != nullptr) gSys.close(gFiles[h].fd);
+        gFiles[h] = OpenFile{-1, 0, 0};
     }
 }
 
@@ -124,20 +103,20 @@ bool IsProgramName(const char* name) {
     return dot != nullptr && (FoldEqual(dot, ".EXE") || FoldEqual(dot, ".COM"));
 }
 
-// A file reached through a symbolic link is never written to: a link named
-// like a release file in a folder others may write to would otherwise send
-// the installer's writes wherever it points (a real risk when run as root).
-// Only the last component counts; folders on the way may well be links.
-// Reading through a link stays allowed.
-bool IsLink(const Resolved& r) {
+// A file reached through a symbolic link is never written to (the layer
+// refuses it): a link named like a release file in a folder others may
+// write to would otherwise send the installer's writes wherever it points
+// (a real risk when run as root). Only the last component counts; folders
+// on the way may well be links. Reading through a link stays allowed.
+bool IsLink(const char* host) {
     struct stat st;
-    return gSys.lstat(r.host, &st) == 0 && S_ISLNK(st.st_mode);
+    return gSys.lstat(host, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Opens for writing without following a link, so a link put there after the
-// check above is refused as well.
-int OpenForWriting(const Resolved& r, int flags, mode_t mode, Want want, int16_t& error) {
-    int fd = Uninterrupted([&] { return gSys.open(r.host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
+// layer looked is refused as well.
+int OpenForWriting(const char* host, int flags, mode_t mode, Want want, int16_t& error) {
+    int fd = Uninterrupted([&] { return gSys.open(host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) error = errno == ELOOP ? int16_t(-kErrAccessDenied) : DosFailure(errno, want);
     return fd;
 }
@@ -158,28 +137,41 @@ void SyncFolder(const char* folder) {
     gSys.close(fd);
 }
 
-// Before a rename in r's folder.
-void RenamedIn(HostPc& pc, const Resolved& r) {
-    const size_t n = r.nameAt > 1 ? r.nameAt - 1 : 1;
-    if (gRenamedIn[0] != 0 && (strncmp(gRenamedIn, r.host, n) != 0 || gRenamedIn[n] != 0)) pc.SyncRenames();
-    memcpy(gRenamedIn, r.host, n);
+// Before a rename into the place's folder.
+void RenamedIn(HostPc& pc, const DiskPlace& p) {
+    const char* host = HostPathOf(p);
+    const size_t n = p.nameAt > 1 ? p.nameAt - 1 : 1;
+    if (gRenamedIn[0] != 0 && (strncmp(gRenamedIn, host, n) != 0 || gRenamedIn[n] != 0)) pc.SyncRenames();
+    memcpy(gRenamedIn, host, n);
     gRenamedIn[n] = 0;
 }
 
-// A drive by its DOS number (0 = default, 1 = A:), or -1.
-int NumberedDrive(uint8_t drive) {
-    return wm::NumberedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
+// What DOS sees of a host entry.
+DiskEntry EntryOf(const struct stat& st) {
+    DiskEntry e{DosAttrOf(st), !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode), 0, 0, 0};
+    const uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    e.size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size);  // DOS sizes are 32-bit
+    DosDateTime(st.st_mtime, e.date, e.time);
+    return e;
+}
+
+// Fills exists and entry from the host: false when it could not look.
+bool StatPlace(DiskPlace& p) {
+    struct stat st;
+    p.exists = gSys.stat(HostPathOf(p), &st) == 0;
+    if (p.exists) p.entry = EntryOf(st);
+    return p.exists || NothingThere(errno);
 }
 
 }  // namespace
 
 void HostPc::StartDos(int argc, char** argv) {
-    CloseAllFiles();
+    CloseAllFiles(*this);
     gRenamedIn[0] = 0;
-    ResetSearches();
     char running[kHostPathMax];
     const bool found = RunningFile(argc > 0 ? argv[0] : nullptr, running);
-    StartDrives(found ? running : nullptr);
+    StartDrives(*this, found ? running : nullptr);
+    gStarted = this;
     BuildCommandTail(argc, argv);
     gProgramPath[0] = 0;
     if (found) FindProgramPath(running);
@@ -198,25 +190,20 @@ const char* HostPc::GetEnv(const char* name) {
     return value;
 }
 
+
 // ---- Drives and directories ------------------------------------------------------
 
-uint8_t HostPc::DosSelectDrive(uint8_t drive) {
-    gDrives.current = wm::SelectedDrive(drive, gDrives.current, [](int d) { return gDrives.drive[d].present; });
-    return kDriveCount;
-}
+bool HostPc::DiskPresent(int drive) { return gDrives.drive[drive].present; }
 
-uint8_t HostPc::DosCurrentDrive() { return gDrives.current; }
+void HostPc::DiskRoot(DiskPlace& place) { StartPath(place.at, gDrives.drive[place.drive].root); }
 
 // The free space of the file system that holds the drive's current
 // directory, where the installer's files will go.
-bool HostPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
-    out = wm::DiskFree{0xFFFF, 0, 0, 0};
-    int d = NumberedDrive(drive);
+bool HostPc::DiskFreeSpace(int drive, wm::DiskFree& out) {
     char folder[kHostPathMax];
     struct statvfs v;
-    if (d < 0) return false;
-    if (!DriveCwdHost(uint8_t(d), folder) || gSys.statvfs(folder, &v) != 0) {
-        if (gSys.statvfs(gDrives.drive[d].root, &v) != 0) return false;
+    if (!DriveCwdHost(uint8_t(drive), folder) || gSys.statvfs(folder, &v) != 0) {
+        if (gSys.statvfs(gDrives.drive[drive].root, &v) != 0) return false;
     }
     const uint64_t block = v.f_frsize != 0 ? v.f_frsize : v.f_bsize;
     out = DiskFreeOf(uint64_t(v.f_bavail) * block, uint64_t(v.f_blocks) * block, block);
@@ -235,185 +222,183 @@ bool OnReadOnlyMount(int d) {
 }  // namespace
 
 // Host folders are fixed disks; a read-only mount answers as a CD-ROM does.
-int16_t HostPc::DosDriveRemovable(uint8_t drive) {
-    const int d = NumberedDrive(drive);
-    if (d < 0) return -kErrInvalidDrive;
-    return OnReadOnlyMount(d) ? int16_t(-kErrInvalidFunction) : int16_t(1);
-}
+int16_t HostPc::DiskRemovable(int drive) { return OnReadOnlyMount(drive) ? int16_t(-kErrInvalidFunction) : int16_t(1); }
 
 bool HostPc::CdRomDrive(uint8_t drive) {
     return drive < kDriveCount && gDrives.drive[drive].present && OnReadOnlyMount(drive);
 }
 
-int16_t HostPc::DosMakeDir(const char* path) {
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kNew, r)) return e;
-    if (r.exists) return -kErrAccessDenied;
-    if (gSys.mkdir(r.host, 0777) != 0) return DosFailure(errno, Want::kNew);
-    return 0;
-}
+bool HostPc::DiskDosText(const char* below, char* out, size_t size) { return DosSpelling(below, out, size); }
 
-int16_t HostPc::DosChangeDir(const char* path) {
-    Resolved r;
-    if (Resolve(path, Want::kExisting, r) != 0 || !r.exists || !S_ISDIR(r.st.st_mode)) return -kErrPathNotFound;
-    const char* below = BelowRoot(r.drive, r.host);
-    char dos[kDosPathMax + 1];
-    if (!DosSpelling(below, dos, sizeof dos)) return -kErrPathNotFound;  // more than DOS could report
-    memcpy(gDrives.drive[r.drive].cwd, below, strlen(below) + 1);
-    gDrives.drive[r.drive].cwdLost = false;
-    return 0;
-}
+// ---- Entries by name -------------------------------------------------------------------
 
-int16_t HostPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
-    out[0] = 0;
-    int d = NumberedDrive(drive);
-    if (d < 0 || gDrives.drive[d].cwdLost || !DosSpelling(gDrives.drive[d].cwd, out, sizeof out))
-        return -kErrInvalidDrive;
-    return 0;
-}
-
-// ---- Files by name ---------------------------------------------------------------------
-
-int16_t HostPc::DosCreate(const char* path, uint8_t attr) {
-    int16_t handle = FreeHandle();
-    if (handle < 0) return handle;
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kNew, r)) return e;
-    if (IsLink(r)) return -kErrAccessDenied;
-    if (r.exists) {
-        if (int16_t refused = DosRefusal(EntryUse::kWrite, DosAttrOf(r.st))) return refused;
+// The exact spelling first, else the first host name by name that is the
+// DOS name (HostNameIs); a name that is not there is taken as given.
+int16_t HostPc::DiskFind(DiskPlace& place, const char* name, bool exact) {
+    char host[kHostNameMax];
+    if (!HostSpelling(name, strlen(name), host, sizeof host)) return -kErrPathNotFound;
+    const size_t folder = place.len;
+    struct stat st;
+    size_t len = folder;
+    bool found = false;
+    if (exact) {
+        if (!place.Append(host, strlen(host))) return -kErrPathNotFound;
+        found = gSys.stat(place.at, &st) == 0;
+        if (!found && !NothingThere(errno)) return DosFailure(errno, Want::kExisting);
+    } else if (Lookup(place.at, len, name, st)) {
+        found = true;
+        place.nameAt = folder + 1;
+        place.len = len;
+    } else if (errno != ENOENT) {
+        return DosFailure(errno, Want::kExisting);  // a name the host could not look at is not new
+    } else if (!place.Append(host, strlen(host))) {
+        return -kErrPathNotFound;
     }
-    const bool readOnly = (attr & kAttrReadOnly) != 0;
-    mode_t mode = IsProgramName(r.Name()) ? 0777 : 0666;
-    if (readOnly) mode &= 0555;
-    int16_t error = 0;
-    int fd = OpenForWriting(r, O_RDWR | O_CREAT | O_TRUNC, mode, Want::kNew, error);
-    if (fd < 0) return error;
-    // As on DOS the new handle may write although the file is read-only.
-    if (r.exists && readOnly) gSys.fchmod(fd, r.st.st_mode & 07555);
-    NoteCreated(fd);
-    return Adopt(handle, fd);
-}
-
-int16_t HostPc::DosOpen(const char* path, uint8_t mode) {
-    const uint8_t access = mode & 0x07;
-    if (access > kOpenReadWrite) return -kErrInvalidAccess;
-    int16_t handle = FreeHandle();
-    if (handle < 0) return handle;
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    if (!r.exists) return -kErrFileNotFound;
-    if (int16_t refused = DosRefusal(access != kOpenRead ? EntryUse::kWrite : EntryUse::kRead, DosAttrOf(r.st)))
-        return refused;
-    if (access != kOpenRead && IsLink(r)) return -kErrAccessDenied;
-    // The sharing bits have no host counterpart: POSIX locks are advisory.
-    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int16_t error = 0;
-    int fd = access == kOpenRead
-                 ? Uninterrupted([&] { return gSys.open(r.host, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); })
-                 : OpenForWriting(r, kFlags[access], 0, Want::kExisting, error);
-    if (fd < 0) return access == kOpenRead ? DosFailure(errno, Want::kExisting) : error;
-    return Adopt(handle, fd);
-}
-
-int16_t HostPc::DosDelete(const char* path) {
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    // A link goes as the entry it is, dangling or not (a set-aside one
-    // included); the file it points to is never touched.
-    const bool link = IsLink(r);
-    if (!r.exists && !link) return -kErrFileNotFound;
-    if (!link) {
-        if (int16_t refused = DosRefusal(EntryUse::kDelete, DosAttrOf(r.st))) return refused;
-    }
-    if (gSys.unlink(r.host) != 0) return DosFailure(errno, Want::kExisting);
+    place.exists = found;
+    if (found) place.entry = EntryOf(st);
+    place.link = IsLink(place.at);
     return 0;
 }
 
-int16_t HostPc::DosGetAttr(const char* path) {
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    if (r.Name()[0] == 0) return -kErrPathNotFound;  // a drive's root has no entry
-    if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
-    return DosAttrOf(r.st);
+void HostPc::DiskStat(DiskPlace& place) { StatPlace(place); }
+
+// Host names outside ASCII are left out: an upgrade's clean-up deletes by
+// pattern, and a user's file named in a script of its own is none of the
+// product's, though code page 437 could spell some of them. An exact name
+// still finds them.
+bool HostPc::DiskList(const DiskPlace& dir, DiskSeen seen, void* search) {
+    DIR* d = gSys.opendir(HostPathOf(dir));
+    if (d == nullptr) return false;
+    while (const dirent* e = gSys.readdir(d)) {
+        bool ascii = strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+        for (const char* p = e->d_name; ascii && *p != 0; ++p) ascii = uint8_t(*p) < 0x80;
+        if (ascii) seen(search, e->d_name);
+    }
+    gSys.closedir(d);
+    return true;
+}
+
+int16_t HostPc::DiskMakeDir(const DiskPlace& place) {
+    return gSys.mkdir(place.at, 0777) == 0 ? int16_t(0) : DosFailure(errno, Want::kNew);
+}
+
+int16_t HostPc::DiskRemove(const DiskPlace& place) {
+    return gSys.unlink(place.at) == 0 ? int16_t(0) : DosFailure(errno, Want::kExisting);
+}
+
+bool HostPc::DiskSame(const DiskPlace& a, const DiskPlace& b) {
+    struct stat x, y;
+    return gSys.stat(a.at, &x) == 0 && gSys.stat(b.at, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 // Only read-only has a host counterpart: hidden, system and archive are
 // accepted and not kept. A directory keeps its permissions, since a
 // read-only directory still takes new files on DOS.
-int16_t HostPc::DosSetAttr(const char* path, uint8_t attr) {
-    Resolved r;
-    if (int16_t e = Resolve(path, Want::kExisting, r)) return e;
-    if (r.Name()[0] == 0) return -kErrPathNotFound;
-    if (!r.exists || !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode))) return -kErrFileNotFound;
-    if ((attr & ~kDosSettableAttrs) != 0) return -kErrAccessDenied;
-    if (S_ISDIR(r.st.st_mode)) return 0;
-    if (IsLink(r)) return -kErrAccessDenied;  // chmod would change the file it points to
-    mode_t mode = r.st.st_mode & 07777;
-    mode = (attr & kAttrReadOnly) != 0 ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (mode != (r.st.st_mode & 07777) && gSys.chmod(r.host, mode) != 0) return DosFailure(errno, Want::kExisting);
+int16_t HostPc::DiskSetAttr(const DiskPlace& place, uint8_t attr) {
+    if ((place.entry.attr & kAttrDirectory) != 0) return 0;
+    if (place.link) return -kErrAccessDenied;  // chmod would change the file it points to
+    struct stat st;
+    if (gSys.stat(place.at, &st) != 0) return DosFailure(errno, Want::kExisting);
+    const mode_t was = st.st_mode & 07777;
+    const mode_t mode = (attr & kAttrReadOnly) != 0 ? (was & ~mode_t(0222)) : (was | S_IWUSR);
+    if (mode != was && gSys.chmod(place.at, mode) != 0) return DosFailure(errno, Want::kExisting);
     return 0;
 }
 
 // A symbolic link is renamed as the entry it is, dangling or not, so that
 // a link in the way can be set aside without reading or writing through it.
-int16_t HostPc::DosRename(const char* from, const char* to) {
-    Resolved a, b;
-    if (int16_t e = Resolve(from, Want::kExisting, a)) return e;
-    const bool link = IsLink(a);
-    if (!a.exists && !link) return -kErrFileNotFound;
-    if (int16_t e = Resolve(to, Want::kNew, b)) return e;
-    if (a.drive != b.drive) return -kErrNotSameDevice;
-    if (!link) {
-        if (int16_t refused = DosRefusal(EntryUse::kRename, DosAttrOf(a.st))) return refused;
-    }
-    if (b.exists || IsLink(b)) {
-        // The same file under a name that differs only in case: nothing to do.
-        return (b.exists && a.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino)
-                   ? 0
-                   : -kErrAccessDenied;
-    }
-    RenamedIn(*this, b);
-    if (gSys.rename(a.host, b.host) != 0) return DosFailure(errno, Want::kNew);
+int16_t HostPc::DiskRename(const DiskPlace& from, const DiskPlace& to) {
+    RenamedIn(*this, to);
+    if (gSys.rename(from.at, to.at) != 0) return DosFailure(errno, Want::kNew);
     // A file written under another name and then given a program's name (as
     // the extraction does) may be executed like one created under it.
-    if (!link && IsProgramName(b.Name()) && !IsProgramName(a.Name())) {
+    struct stat st;
+    if (!from.link && IsProgramName(to.Name()) && !IsProgramName(from.Name()) && gSys.stat(to.at, &st) == 0) {
         const mode_t mask = umask(0);
         umask(mask);
-        const mode_t mode = a.st.st_mode & 07777;
-        gSys.chmod(b.host, mode | (((mode & 0444) >> 2) & ~mask));
+        const mode_t mode = st.st_mode & 07777;
+        gSys.chmod(to.at, mode | (((mode & 0444) >> 2) & ~mask));
     }
     return 0;
 }
 
 // ---- Files by handle ---------------------------------------------------------------------
 
-int16_t HostPc::DosClose(int16_t handle) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
-    if (f->stamp) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {HostTimeOf(f->date, f->time), 0}};
-        gSys.futimens(f->fd, times);
+int16_t HostPc::DiskOpen(int16_t handle, const DiskPlace& place, uint8_t access, bool create, uint8_t attr) {
+    int16_t error = 0;
+    int fd = -1;
+    if (create) {
+        const bool readOnly = (attr & kAttrReadOnly) != 0;
+        mode_t mode = IsProgramName(place.Name()) ? 0777 : 0666;
+        if (readOnly) mode &= 0555;
+        fd = OpenForWriting(place.at, O_RDWR | O_CREAT | O_TRUNC, mode, Want::kNew, error);
+        if (fd < 0) return error;
+        // As on DOS the new handle may write although the file is read-only.
+        struct stat st;
+        if (place.exists && readOnly && gSys.fstat(fd, &st) == 0) gSys.fchmod(fd, st.st_mode & 07555);
+        NoteCreated(fd);
+    } else if (access == kOpenRead) {
+        fd = Uninterrupted([&] { return gSys.open(place.at, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+        if (fd < 0) return DosFailure(errno, Want::kExisting);
+    } else {
+        // The sharing bits have no host counterpart: POSIX locks are advisory.
+        fd = OpenForWriting(place.at, access == kOpenWrite ? O_WRONLY : O_RDWR, 0, Want::kExisting, error);
+        if (fd < 0) return error;
+    }
+    gFiles[handle] = OpenFile{fd, 0, 0};
+    return 0;
+}
+
+int16_t HostPc::DiskClose(int16_t handle, const Handle& h) {
+    OpenFile& f = gFiles[handle];
+    if (h.stamped) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {HostTimeOf(h.date, h.time), 0}};
+        gSys.futimens(f.fd, times);
     }
     // A file system may report a failed write only here (a full disk over
     // NFS, say): then the file is not complete, and DOS says so.
-    const int closed = gSys.close(f->fd);
-    *f = OpenFile{};
+    const int closed = gSys.close(f.fd);
+    f = OpenFile{-1, 0, 0};
     return closed == 0 ? 0 : DosFailure(errno, Want::kExisting);
 }
 
-int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
+namespace {
+
+// Moves the descriptor to the layer's file pointer when it is elsewhere.
+bool Position(OpenFile& f, uint32_t at) {
+    if (f.at == off_t(at)) return true;
+    if (gSys.lseek(f.fd, off_t(at), SEEK_SET) < 0) return false;
+    f.at = off_t(at);
+    return true;
+}
+
+// The disk starts writing a file's bytes while more follow, so that the
+// commit before its rename (68h, fsync) waits only for the last of them
+// rather than for the whole file. A hint only: its failure changes nothing.
+void SendToDiskSometimes(OpenFile& f) {
+    constexpr off_t kStretch = off_t(1) << 20;
+    if (f.at < f.unsent) f.unsent = f.at;
+    if (f.at - f.unsent < kStretch) return;
+    gSys.syncRange(f.fd, f.unsent, f.at - f.unsent);
+    f.unsent = f.at;
+}
+
+}  // namespace
+
+int32_t HostPc::DiskRead(int16_t handle, uint32_t at, uint16_t count, void* buf) {
+    OpenFile& f = gFiles[handle];
     PresentSometimes();
+    if (!Position(f, at)) return DosFailure(errno, Want::kExisting);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = gSys.read(f->fd, static_cast<char*>(buf) + done, count - done);
+        ssize_t n = gSys.read(f.fd, static_cast<char*>(buf) + done, count - done);
         if (n > 0) {
             done += size_t(n);
+            f.at += n;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            f.at = -1;  // not known after a failure
             if (done > 0) break;
             return DosFailure(errno, Want::kExisting);
         }
@@ -421,67 +406,39 @@ int32_t HostPc::DosRead(int16_t handle, uint16_t count, void* buf) {
     return int32_t(done);
 }
 
-namespace {
-
-// The disk starts writing a file's bytes while more follow, so that the
-// commit before its rename (68h, fsync) waits only for the last of them
-// rather than for the whole file. A hint only: its failure changes nothing.
-void SendToDiskSometimes(OpenFile& f) {
-    constexpr off_t kStretch = off_t(1) << 20;
-    const off_t at = gSys.lseek(f.fd, 0, SEEK_CUR);
-    if (at < f.unsent) f.unsent = at;
-    if (at - f.unsent < kStretch) return;
-    gSys.syncRange(f.fd, f.unsent, at - f.unsent);
-    f.unsent = at;
-}
-
-}  // namespace
-
-int32_t HostPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
+int32_t HostPc::DiskWrite(int16_t handle, uint32_t at, uint16_t count, const void* buf) {
+    OpenFile& f = gFiles[handle];
     PresentSometimes();
+    if (!Position(f, at)) return DosFailure(errno, Want::kExisting);
     if (count == 0) {
-        off_t at = gSys.lseek(f->fd, 0, SEEK_CUR);
-        if (at < 0 || Uninterrupted([&] { return gSys.ftruncate(f->fd, at); }) != 0)
+        if (Uninterrupted([&] { return gSys.ftruncate(f.fd, off_t(at)); }) != 0)
             return DosFailure(errno, Want::kExisting);
         return 0;
     }
     size_t done = 0;
     while (done < count) {
-        ssize_t n = gSys.write(f->fd, static_cast<const char*>(buf) + done, count - done);
+        ssize_t n = gSys.write(f.fd, static_cast<const char*>(buf) + done, count - done);
         if (n > 0) {
             done += size_t(n);
+            f.at += n;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (done > 0 || n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
             break;  // the disk is full: fewer bytes, as DOS reports it
         } else {
+            f.at = -1;
             return DosFailure(errno, Want::kExisting);
         }
     }
-    SendToDiskSometimes(*f);
+    SendToDiskSometimes(f);
     return int32_t(done);
 }
 
-int32_t HostPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
-    uint32_t base = 0;
+int16_t HostPc::DiskSize(int16_t handle, uint32_t& size) {
     struct stat st;
-    switch (method) {
-        case 0: break;
-        case 1: base = uint32_t(gSys.lseek(f->fd, 0, SEEK_CUR)); break;
-        case 2:
-            if (gSys.fstat(f->fd, &st) != 0) return DosFailure(errno, Want::kExisting);
-            base = uint32_t(st.st_size);
-            break;
-        default: return -kErrInvalidFunction;
-    }
-    // DOS's file pointer is 32 bits and wraps; past the end a read gives 0 bytes.
-    const uint32_t position = base + uint32_t(offset);
-    if (gSys.lseek(f->fd, off_t(position), SEEK_SET) < 0) return DosFailure(errno, Want::kExisting);
-    return int32_t(position);
+    if (gSys.fstat(gFiles[handle].fd, &st) != 0) return DosFailure(errno, Want::kExisting);
+    size = uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(st.st_size);
+    return 0;
 }
 
 void HostPc::SyncRenames() {
@@ -492,23 +449,12 @@ void HostPc::SyncRenames() {
 
 // A file system that cannot sync (EINVAL, EROFS) has nothing to wait for,
 // as DOS before 3.3; EIO and the like mean the data may not be there.
-int16_t HostPc::DosCommit(int16_t handle) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
-    while (gSys.fsync(f->fd) != 0) {
+int16_t HostPc::DiskCommit(int16_t handle) {
+    while (gSys.fsync(gFiles[handle].fd) != 0) {
         if (errno == EINTR) continue;
         if (errno == EINVAL || errno == EROFS) return 0;
         return DosFailure(errno, Want::kExisting);
     }
-    return 0;
-}
-
-int16_t HostPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
-    OpenFile* f = FileOf(handle);
-    if (f == nullptr) return -kErrInvalidHandle;
-    f->stamp = true;
-    f->date = date;
-    f->time = time;
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "pc/dos_paths.h"
+#include "doslayer/dos_paths.h"
 
 namespace wm::host {
 

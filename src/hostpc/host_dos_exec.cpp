@@ -52,7 +52,7 @@ ProgramKind KindOf(const char* hostPath) {
     return image && gSys.access(hostPath, X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kNone;
 }
 
-int16_t HostPc::HostPathOf(const char* dosPath, char* out, size_t size) {
+int16_t HostPc::HostPath(const char* dosPath, char* out, size_t size) {
     Resolved r;
     if (int16_t e = Resolve(dosPath, Want::kNew, r)) return e;
     const size_t n = strlen(r.host);
@@ -65,7 +65,7 @@ int16_t HostPc::HostPathOf(const char* dosPath, char* out, size_t size) {
 // nothing else in the PC depends on its working directory.
 int16_t HostPc::RunHostProgram(const char* file, char* const argv[], int& status) {
     char folder[kHostPathMax];
-    if (!DriveCwdHost(gDrives.current, folder)) return -kErrPathNotFound;
+    if (!DriveCwdHost(CurrentDrive(), folder)) return -kErrPathNotFound;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     sigset_t none, all;

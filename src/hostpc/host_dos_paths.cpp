@@ -12,7 +12,6 @@
 #include "hostpc/host_dos_convert.h"
 #include "hostpc/host_dos_names.h"
 #include "hostpc/host_sys.h"
-#include "pc/dos_paths.h"
 
 namespace wm::host {
 
@@ -57,7 +56,7 @@ bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR || err == EN
 
 // ---- Drives ----------------------------------------------------------------------
 
-void StartDrives(const char* runningFile) {
+void StartDrives(wm::DiskPc& pc, const char* runningFile) {
     memset(&gDrives, 0, sizeof gDrives);
     gCreatedCount = 0;
     Drive& c = gDrives.drive[kDriveC];
@@ -88,10 +87,10 @@ void StartDrives(const char* runningFile) {
     // C: stands in the working directory whichever drive is current.
     const char* below = nullptr;
     Holds("/", gDrives.startDir, &below);
-    CopyString(c.cwd, sizeof c.cwd, below);
-    gDrives.current = DriveOf(gDrives.startDir, &below);
-    CopyString(gDrives.drive[gDrives.current].cwd, kHostPathMax, below);
-    c.cwdLost = lost;
+    pc.ResetDos(kDriveC);
+    pc.SetDriveCwd(kDriveC, lost ? nullptr : below);
+    pc.SetCurrentDriveIndex(DriveOf(gDrives.startDir, &below));
+    if (CurrentDrive() != kDriveC) pc.SetDriveCwd(CurrentDrive(), below);
 }
 
 void NoteCreated(int fd) {
@@ -132,10 +131,11 @@ const char* BelowRoot(uint8_t drive, const char* hostPath) {
 
 bool DriveCwdHost(uint8_t drive, char (&out)[kHostPathMax]) {
     const Drive& d = gDrives.drive[drive];
-    if (d.cwdLost) return false;
-    if (d.cwd[0] == 0) return CopyString(out, sizeof out, d.root);
+    const DiskPc::State::Cwd& cwd = gDosState.cwd[drive];
+    if (cwd.lost) return false;
+    if (cwd.at[0] == 0) return CopyString(out, sizeof out, d.root);
     size_t len = StartPath(out, d.root);
-    return AppendComponent(out, len, d.cwd, strlen(d.cwd));
+    return AppendComponent(out, len, cwd.at, strlen(cwd.at));
 }
 
 bool DosSpelling(const char* below, char* out, size_t size) {
@@ -218,74 +218,16 @@ bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct st
     return none(NothingThere(errno) ? ENOENT : errno);
 }
 
-namespace {
-
-// A drive's host folders as the shared path walk goes through them.
-struct HostWalk {
-    const Drive& d;
-    Want want;
-    Resolved& r;
-    size_t floor;  // the drive's root; ".." stops here
-    size_t len;
-    bool named;  // the last component was looked up (or taken as a pattern)
-
-    int16_t FromCurrent() {
-        const bool lost = d.cwdLost || (d.cwd[0] != 0 && !AppendComponent(r.host, len, d.cwd, strlen(d.cwd)));
-        return lost ? -kErrPathNotFound : 0;
-    }
-    bool Up() {
-        if (len == floor) return false;
-        while (r.host[--len] != '/') {
-        }
-        r.host[len] = 0;
-        return true;
-    }
-    int16_t Pattern(const char* part) {
-        named = true;
-        return AppendComponent(r.host, len, part, strlen(part)) ? 0 : -kErrPathNotFound;
-    }
-    int16_t Name(const char* part, bool last) {
-        if (HasWildcards(part)) return last ? wm::DosNameError(want == Want::kNew) : -kErrPathNotFound;
-        if (!last) {
-            if (!Lookup(r.host, len, part, r.st))
-                return errno == ENOENT ? int16_t(-kErrPathNotFound) : DosFailure(errno, Want::kExisting);
-            return S_ISDIR(r.st.st_mode) ? 0 : -kErrPathNotFound;
-        }
-        named = true;
-        r.exists = Lookup(r.host, len, part, r.st);
-        // A name the host could not look at is not taken for a new one.
-        if (!r.exists && errno != ENOENT) return DosFailure(errno, want);
-        char host[kHostNameMax];
-        if (!r.exists && (!HostSpelling(part, strlen(part), host, sizeof host) ||
-                          !AppendComponent(r.host, len, host, strlen(host))))
-            return -kErrPathNotFound;
-        return 0;
-    }
-};
-
-}  // namespace
+HostPc* gStarted;  // the host PC whose DOS side started last
 
 int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
-    const char* p = dosPath;
-    const int drive = wm::DosPathDrive(p, gDrives.current, [](int d) { return gDrives.drive[d].present; });
-    if (drive < 0) return -kErrPathNotFound;
-    const Drive& d = gDrives.drive[drive];
-    r.drive = uint8_t(drive);
-    r.exists = false;
-    const size_t floor = StartPath(r.host, d.root);
-    HostWalk w{d, want, r, floor, floor, false};
-    if (const int16_t e = wm::DosWalkPath(p, want == Want::kPattern, w); e != 0) return e;
-    size_t len = w.len;
-    if (len == 0) {
-        r.host[len++] = '/';
-        r.host[len] = 0;
-    }
-    r.nameAt = len;
-    if (len > floor && r.host[len - 1] != '/') {
-        while (r.host[r.nameAt - 1] != '/') --r.nameAt;
-    }
-    // A path that ends in a directory (the root, ".", "..") names that directory.
-    if (!w.named) r.exists = gSys.stat(r.host, &r.st) == 0;
+    static wm::DiskPlace place;
+    if (gStarted == nullptr) return -kErrPathNotFound;
+    if (const int16_t e = gStarted->LocatePath(dosPath, want == Want::kNew, place)) return e;
+    r.drive = place.drive;
+    CopyString(r.host, sizeof r.host, HostPathOf(place));
+    r.nameAt = place.IsRoot() ? strlen(r.host) : place.nameAt;
+    r.exists = place.exists && gSys.stat(r.host, &r.st) == 0;
     return 0;
 }
 

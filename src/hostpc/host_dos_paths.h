@@ -1,5 +1,5 @@
-// DOS paths on the host: drives mapped onto host folders, each with its own
-// current directory, and DOS paths resolved against what exists.
+// DOS paths on the host: drives mapped onto host folders, host names looked
+// up without case, and DOS paths resolved (by the DOS layer) to host paths.
 //
 // The state belongs to the process, as its working directory, environment and
 // file descriptors do: there is one host PC per process, and StartDos sets it
@@ -8,8 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "pc/dos_names.h"
-#include "pc/pc.h"
+#include "hostpc/host_pc.h"
 
 namespace wm::host {
 
@@ -21,22 +20,21 @@ constexpr int kDosPathMax = 255;
 // (host_dos_names.h).
 constexpr int kHostNameMax = 3 * 255 + 1;
 
+static_assert(kHostPathMax == wm::kDiskPathMax, "the DOS layer's places are host paths");
+
+// Each drive's current directory is the DOS layer's (gDosState), in host
+// spelling below the drive's root.
 struct Drive {
     bool present;
-    // The working directory could not be found (getcwd failed): the drive's
-    // current directory is unknown, and what would be resolved against it
-    // is not found rather than taken from the root.
-    bool cwdLost;
     char root[kHostPathMax];  // host folder of the drive's root ("/" for C:)
-    char cwd[kHostPathMax];   // below root, host spelling, '/'-separated, "" at the root
 };
 
 struct DosDrives {
     Drive drive[kDriveCount];
-    uint8_t current;
     char startDir[kHostPathMax];  // the process's working directory at start
 };
 extern DosDrives gDrives;
+inline uint8_t CurrentDrive() { return gDosState.current; }
 
 // The files this run created, by host identity (device and inode, which a
 // rename keeps), the latest 64 of them; forgotten by StartDrives. What a run
@@ -45,11 +43,12 @@ void NoteCreated(int fd);
 bool CreatedThisRun(const struct stat& st);
 
 // C: and the drives mapped by WM_DRIVE_<letter>, current drive and
-// directories from the process's working directory. When that cannot be
-// found, the folder of runningFile (a host path, or nullptr) stands in for
-// it, as the folder a release is started from; failing that, the current
-// directory is lost (Drive::cwdLost).
-void StartDrives(const char* runningFile);
+// directories from the process's working directory, for pc's DOS layer.
+// When that cannot be found, the folder of runningFile (a host path, or
+// nullptr) stands in for it, as the folder a release is started from;
+// failing that, C:'s current directory is not known, and what would be
+// resolved against it is not found rather than taken from the root.
+void StartDrives(wm::DiskPc& pc, const char* runningFile);
 // The drive (0 = A:) whose root holds a host path, the deepest mapped root
 // first, else C:; *below receives the part under that root ("" or "a/b").
 uint8_t DriveOf(const char* hostPath, const char** below);
@@ -67,25 +66,25 @@ bool FindOnPath(const char* name, char (&out)[kHostPathMax]);
 enum class Want {
     kExisting,  // the last component names something that should exist
     kNew,       // the caller may create the last component
-    kPattern,   // the last component is a search pattern, taken as given
 };
 
+// A DOS path resolved by the DOS layer as DOS's calls resolve it, to the
+// host path it names.
 struct Resolved {
     uint8_t drive;
     char host[kHostPathMax];  // the whole host path
     size_t nameAt;            // where its last component starts in host (the end for a drive's root)
-    bool exists;              // only for kExisting and kNew
+    bool exists;
     struct stat st;           // when exists
 
     const char* Name() const { return host + nameAt; }
 };
-
-// Resolves a DOS path: every directory component case-insensitively (the
-// exact spelling first, else the first match by name), the last one too
-// unless it is a pattern; a last component that is not there keeps the
-// spelling given, in its host spelling (HostSpelling). 0 or -error (3 for a missing drive or directory, a
-// wildcard outside a pattern: 2 when the name should exist, 3 when new).
+// The host PC whose DOS side started last (HostPc::StartDos).
+extern HostPc* gStarted;
+// Resolves a DOS path on it. 0 or -error.
 int16_t Resolve(const char* dosPath, Want want, Resolved& out);
+// The host path of a place of the DOS layer.
+inline const char* HostPathOf(const wm::DiskPlace& place) { return place.at[0] != 0 ? place.at : "/"; }
 // Whether a failed stat's errno says nothing is there (rather than that the
 // host could not look): a missing name or folder, a name too long to be
 // there, a link that leads nowhere.

@@ -7,35 +7,19 @@
 // through new.
 #pragma once
 
-#include "pc/pc.h"
+#include "doslayer/disk_pc.h"
 
 namespace wm::host {
 
-class HostPc final : public wm::Pc {
+// The DOS layer's state: one host PC per process.
+extern wm::DiskPc::State gDosState;
+
+class HostPc final : public wm::DiskPc {
 public:
-    // ---- DOS side (host_dos.cpp) ----
-    uint8_t DosSelectDrive(uint8_t drive) override;
-    uint8_t DosCurrentDrive() override;
-    bool DosFreeSpace(uint8_t drive, wm::DiskFree& out) override;
-    int16_t DosMakeDir(const char* path) override;
-    int16_t DosChangeDir(const char* path) override;
-    int16_t DosCreate(const char* path, uint8_t attr) override;
-    int16_t DosOpen(const char* path, uint8_t mode) override;
-    int16_t DosClose(int16_t handle) override;
-    int32_t DosRead(int16_t handle, uint16_t count, void* buf) override;
-    int32_t DosWrite(int16_t handle, uint16_t count, const void* buf) override;
-    int16_t DosDelete(const char* path) override;
-    int32_t DosSeek(int16_t handle, int32_t offset, uint8_t method) override;
-    int16_t DosGetAttr(const char* path) override;
-    int16_t DosSetAttr(const char* path, uint8_t attr) override;
-    int16_t DosCurrentDir(uint8_t drive, char (&out)[256]) override;
+    constexpr HostPc() : DiskPc(gDosState) {}
+
+    // ---- DOS side (host_dos.cpp; the DOS layer carries out the file services) ----
     int16_t DosExec(const char* program, const char* tail) override;
-    int16_t DosFindFirst(const char* pattern, uint8_t attr, wm::FindData& dta) override;
-    int16_t DosFindNext(wm::FindData& dta) override;
-    int16_t DosRename(const char* from, const char* to) override;
-    int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
-    int16_t DosCommit(int16_t handle) override;
-    int16_t DosDriveRemovable(uint8_t drive) override;
     bool CdRomDrive(uint8_t drive) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
@@ -48,7 +32,7 @@ public:
     // when it is longer than size); and a host program run with argv
     // (nullptr-ended) as every child of 4Bh is, its wait status into
     // status (0 or -DOS error when it could not be started).
-    int16_t HostPathOf(const char* dosPath, char* out, size_t size);
+    int16_t HostPath(const char* dosPath, char* out, size_t size);
     int16_t RunHostProgram(const char* file, char* const argv[], int& status);
     // What carries out a tail given to the PC's own interpreter, the one
     // COMSPEC names when the environment names none (kBuiltinShell): 4Bh's
@@ -108,6 +92,28 @@ public:
     void SetExitHook(ExitHook hook) { exitHook_ = hook; }
 
 private:
+    // ---- The drive back-end under the DOS layer (host_dos.cpp) ----
+    bool DiskPresent(int drive) override;
+    bool DiskKeepsNames() override { return true; }
+    void DiskRoot(wm::DiskPlace& place) override;
+    int16_t DiskFind(wm::DiskPlace& place, const char* name, bool exact) override;
+    void DiskStat(wm::DiskPlace& place) override;
+    bool DiskDosText(const char* below, char* out, size_t size) override;
+    bool DiskList(const wm::DiskPlace& dir, wm::DiskSeen seen, void* search) override;
+    int16_t DiskMakeDir(const wm::DiskPlace& place) override;
+    int16_t DiskRemove(const wm::DiskPlace& place) override;
+    bool DiskSame(const wm::DiskPlace& a, const wm::DiskPlace& b) override;
+    int16_t DiskRename(const wm::DiskPlace& from, const wm::DiskPlace& to) override;
+    int16_t DiskSetAttr(const wm::DiskPlace& place, uint8_t attr) override;
+    int16_t DiskOpen(int16_t handle, const wm::DiskPlace& place, uint8_t access, bool create, uint8_t attr) override;
+    int32_t DiskRead(int16_t handle, uint32_t at, uint16_t count, void* buf) override;
+    int32_t DiskWrite(int16_t handle, uint32_t at, uint16_t count, const void* buf) override;
+    int16_t DiskSize(int16_t handle, uint32_t& size) override;
+    int16_t DiskCommit(int16_t handle) override;
+    int16_t DiskClose(int16_t handle, const Handle& h) override;
+    bool DiskFreeSpace(int drive, wm::DiskFree& out) override;
+    int16_t DiskRemovable(int drive) override;
+
     uint8_t bda_[wm::kBdaSize] = {};
     uint8_t video_[wm::kVideoBytes] = {};
     ExitHook exitHook_ = nullptr;

@@ -61,7 +61,7 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
         return -kErrFileNotFound;
     }
     char archive[kHostPathMax];
-    if (int16_t e = pc.HostPathOf(args[0], archive, sizeof archive)) return e;
+    if (int16_t e = pc.HostPath(args[0], archive, sizeof archive)) return e;
     // zip would read or write through a link in the archive's place (the
     // installer sets whatever stands there aside first, so only a link put
     // there meanwhile gets here).
@@ -78,25 +78,17 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     int argc = kFirstFile;
     size_t used = 0;
     for (int i = 1; i < argCount; ++i) {
+        // Each name found, in the pattern's folder as given.
         const char* pattern = args[i];
         const size_t folder = FolderLength(pattern);
-        // An exact name is the file itself, whatever its form; a wildcard's
-        // matches are named in the pattern's folder.
-        const bool wild = strpbrk(pattern + folder, "*?") != nullptr;
+        char dosPath[kDosPathMax + sizeof wm::FindData::name];
+        if (folder > kDosPathMax) continue;
+        memcpy(dosPath, pattern, folder);
         wm::FindData found;
         for (int16_t e = pc.DosFindFirst(pattern, 0, found); e == 0; e = pc.DosFindNext(found)) {
-            char dosPath[kDosPathMax + 1];
-            const size_t nameLen = strlen(found.name);
-            if (!wild) {
-                snprintf(dosPath, sizeof dosPath, "%s", pattern);
-            } else if (folder + nameLen < sizeof dosPath) {
-                memcpy(dosPath, pattern, folder);
-                memcpy(dosPath + folder, found.name, nameLen + 1);
-            } else {
-                continue;
-            }
+            memcpy(dosPath + folder, found.name, strlen(found.name) + 1);
             char path[kHostPathMax];
-            if (pc.HostPathOf(dosPath, path, sizeof path) != 0 || IsSymlink(path)) continue;
+            if (pc.HostPath(dosPath, path, sizeof path) != 0 || IsSymlink(path)) continue;
             bool known = false;
             for (int k = kFirstFile; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
             if (known) continue;

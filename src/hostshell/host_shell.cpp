@@ -99,7 +99,7 @@ void PutPlain(const char* text) {
 // The host file of a program as COMMAND.COM finds it.
 bool FindCommandHost(HostPc& pc, const char* program, char (&host)[kHostPathMax]) {
     char file[kDosPathMax + 5];
-    return FindCommandFile(pc, program, file) && pc.HostPathOf(file, host, sizeof host) == 0;
+    return FindCommandFile(pc, program, file) && pc.HostPath(file, host, sizeof host) == 0;
 }
 
 // The start command for the keys into gCommand: true when it is a command
@@ -229,7 +229,7 @@ void OfferAfterRun(HostPc& pc, uint8_t code, const char* productCommand) {
     if (BackupNote()[0] != 0) WriteLine(out, "", BackupNote());
     char folder[kHostPathMax];
     char keys[17];
-    const bool haveFolder = pc.HostPathOf(".", folder, sizeof folder) == 0;
+    const bool haveFolder = pc.HostPath(".", folder, sizeof folder) == 0;
     if (RingText(pc.BiosDataArea(), keys) == 0 && code == 0 && productCommand != nullptr &&
         strlen(productCommand) < sizeof keys && InstalledHere(pc, productCommand)) {
         memcpy(keys, productCommand, strlen(productCommand) + 1);

@@ -1,59 +1,18 @@
-// The simulated PC's drives, directories and files: the DOS file services
-// and the test's own view of the same drives. Sections: the test's view;
-// drives; files as the test puts and finds them; DOS drives and directories,
-// files by name, handles, directory searches.
+// The simulated PC's drives: the test's own view of them, and the drive
+// back-end the DOS layer carries its services out on (an in-memory tree of
+// entries, free space, commits). Sections: the tree; the test's view;
+// drives; files as the test puts and finds them; the back-end.
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "pc/dos_names.h"
-#include "pc/dos_paths.h"
-#include "pc/dos_rules.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
 
 namespace {
 
-
-// The attributes DOS's rules look at.
-uint8_t AttrOf(const Node& node) { return uint8_t(node.attr | (node.isDir ? wm::kAttrDirectory : 0)); }
-constexpr uint8_t kSearchTag[2] = {'S', 'M'};  // marks a FindData this machine filled
-
-// The entry a path names: its directory, its name, and the entry when it
-// exists. error is the DOS error when the path cannot name one.
-struct EntryRef {
-    int16_t error = 0;
-    int drive = 0;
-    Node* parent = nullptr;
-    std::string name;
-    std::shared_ptr<Node> node;
-};
-
-// making: the caller creates the entry (DosNameError).
-EntryRef LookupEntry(const SimPc::Impl& m, const char* path, bool making) {
-    EntryRef e;
-    Resolved r = Resolve(m, path);
-    e.drive = r.drive;
-    if (r.error != 0 || r.comps.empty()) {
-        e.error = wm::kErrPathNotFound;
-        return e;
-    }
-    std::vector<std::string> dir(r.comps.begin(), r.comps.end() - 1);
-    e.parent = FindDir(m, r.drive, dir);
-    if (e.parent == nullptr) {
-        e.error = wm::kErrPathNotFound;
-        return e;
-    }
-    if (r.lastInvalid) {
-        e.error = int16_t(-wm::DosNameError(making));
-        return e;
-    }
-    e.name = r.comps.back();
-    auto it = e.parent->children.find(e.name);
-    if (it != e.parent->children.end()) e.node = it->second;
-    return e;
-}
+// ---- The tree ----------------------------------------------------------------------
 
 std::shared_ptr<Node> NewNode(const SimPc::Impl& m, const std::string& name, bool isDir, uint8_t attr) {
     auto node = std::make_shared<Node>();
@@ -63,15 +22,6 @@ std::shared_ptr<Node> NewNode(const SimPc::Impl& m, const std::string& name, boo
     node->date = m.clockDate;
     node->time = m.clockTime;
     return node;
-}
-
-int16_t FreeHandle(const SimPc::Impl& m) {
-    return wm::DosFreeHandle([&m](int16_t h) { return m.handles[size_t(h)].has_value(); });
-}
-
-OpenFile* FileOf(SimPc::Impl& m, int16_t handle) {
-    if (!wm::IsFileHandle(handle) || !m.handles[size_t(handle)]) return nullptr;
-    return &*m.handles[handle];
 }
 
 // The largest size the file can reach with the drive's free space.
@@ -112,47 +62,28 @@ uint64_t UsedBytes(const Drive& d, const Node& dir) {
     return sum;
 }
 
-bool Found(const Search& s, const std::string& name, uint8_t attr) {
-    return wm::DosSearchFinds(attr, s.attr) && FcbMatch(s.fcb, FcbName(name));
-}
-
-void FillFind(wm::FindData& dta, const std::string& name, const Node& node) {
-    dta.attr = node.attr;
-    dta.time = node.time;
-    dta.date = node.date;
-    dta.size = node.isDir ? 0 : uint32_t(node.data.size());
-    std::memset(dta.name, 0, sizeof dta.name);
-    std::memcpy(dta.name, name.data(), std::min(name.size(), sizeof dta.name - 1));
-}
-
-// The next entry of the search in its directory's order (kDosDots).
-int16_t NextMatch(const SimPc::Impl& m, Search& s, wm::FindData& dta) {
-    Node* dir = s.done ? nullptr : FindDir(m, s.drive, s.dir);
-    if (dir == nullptr) return wm::kErrNoMoreFiles;
-    if (!s.dir.empty()) {
-        for (const auto& [key, name] : wm::kDosDots) {
-            if (key > s.lastKey && Found(s, name, wm::kAttrDirectory)) {
-                s.lastKey = std::string(key);  // assigning the pointer itself trips a false -Wrestrict in GCC 12
-                FillFind(dta, name, *dir);
-                dta.attr = wm::kAttrDirectory;
-                return 0;
-            }
-        }
+// The entry the layer's place names, or nullptr.
+std::shared_ptr<Node> NodeOf(const SimPc::Impl& m, int drive, const char* at) {
+    if (!m.drives[drive]) return nullptr;
+    std::shared_ptr<Node> node = m.drives[drive]->root;
+    for (const std::string& name : SplitPlace(at)) {
+        if (!node->isDir) return nullptr;
+        auto it = node->children.find(name);
+        if (it == node->children.end()) return nullptr;
+        node = it->second;
     }
-    for (auto it = dir->children.upper_bound(s.lastKey); it != dir->children.end(); ++it) {
-        if (Found(s, it->first, it->second->attr)) {
-            s.lastKey = it->first;
-            FillFind(dta, it->first, *it->second);
-            return 0;
-        }
-    }
-    s.done = true;
-    return wm::kErrNoMoreFiles;
+    return node;
 }
 
-// The drive a DOS drive number names (0 = default, 1 = A:), or -1.
-int NumberedDrive(const SimPc::Impl& m, uint8_t drive) {
-    return wm::NumberedDrive(drive, m.currentDrive, [&](int d) { return bool(m.drives[d]); });
+// The directory that holds the place's last entry.
+Node& ParentOf(const SimPc::Impl& m, const wm::DiskPlace& p) {
+    const std::string dir(p.at, p.nameAt - 1);
+    return *NodeOf(m, p.drive, dir.c_str());
+}
+
+wm::DiskEntry EntryOf(const Node& node) {
+    const auto attr = uint8_t(node.attr | (node.isDir ? wm::kAttrDirectory : 0));
+    return wm::DiskEntry{attr, false, node.isDir ? 0 : uint32_t(node.data.size()), node.date, node.time};
 }
 
 // ---- The test's view -------------------------------------------------------------
@@ -169,15 +100,15 @@ Drive& PresentDrive(SimPc::Impl& m, char letter) {
     return *d;
 }
 
-Resolved MustResolve(const SimPc::Impl& m, const std::string& path) {
-    Resolved r = Resolve(m, path.c_str());
+Resolved MustResolve(const SimPc& pc, const SimPc::Impl& m, const std::string& path) {
+    Resolved r = Resolve(pc, m, path.c_str());
     if (r.error != 0 || r.lastInvalid) throw std::invalid_argument("not a usable DOS path: " + path);
     return r;
 }
 
 // The entry at a path, or nullptr (the root is a directory entry too).
-std::shared_ptr<Node> NodeAt(const SimPc::Impl& m, const std::string& path) {
-    Resolved r = MustResolve(m, path);
+std::shared_ptr<Node> NodeAt(const SimPc& pc, const SimPc::Impl& m, const std::string& path) {
+    Resolved r = MustResolve(pc, m, path);
     if (r.comps.empty()) return m.drives[r.drive]->root;
     std::vector<std::string> dir(r.comps.begin(), r.comps.end() - 1);
     Node* parent = FindDir(m, r.drive, dir);
@@ -186,8 +117,8 @@ std::shared_ptr<Node> NodeAt(const SimPc::Impl& m, const std::string& path) {
     return it == parent->children.end() ? nullptr : it->second;
 }
 
-const Node& ExistingNode(const SimPc::Impl& m, const std::string& path) {
-    auto node = NodeAt(m, path);
+const Node& ExistingNode(const SimPc& pc, const SimPc::Impl& m, const std::string& path) {
+    auto node = NodeAt(pc, m, path);
     if (!node) throw std::invalid_argument("no such file or directory: " + path);
     return *node;
 }
@@ -202,13 +133,15 @@ void SimPc::AddDrive(char letter, uint64_t freeBytes) {
     d.emplace();
     d->root = NewNode(*impl_, "", true, wm::kAttrDirectory);
     d->freeBytes = freeBytes;
+    SetDriveCwd(uint8_t(LetterIndex(letter)), "");
 }
 
 void SimPc::RemoveDrive(char letter) {
     int index = LetterIndex(letter);
-    if (index == impl_->currentDrive) throw std::invalid_argument("the current drive cannot go");
-    for (const auto& h : impl_->handles) {
-        if (h && h->drive == index) throw std::invalid_argument("a file is open on the drive");
+    if (index == CurrentDriveIndex()) throw std::invalid_argument("the current drive cannot go");
+    for (int16_t h = wm::kFirstFileHandle; h < wm::kHandleCount; ++h) {
+        if (OpenHandle(h) != nullptr && OpenHandle(h)->drive == index)
+            throw std::invalid_argument("a file is open on the drive");
     }
     impl_->drives[index].reset();
 }
@@ -237,7 +170,7 @@ void SimPc::SetDiskFree(char letter, const std::optional<wm::DiskFree>& reported
 // ---- Files as the test puts and finds them -----------------------------------------
 
 void SimPc::MakeDirs(const std::string& path) {
-    Resolved r = MustResolve(*impl_, path);
+    Resolved r = MustResolve(*this, *impl_, path);
     Node* dir = impl_->drives[r.drive]->root.get();
     for (const std::string& name : r.comps) {
         auto& child = dir->children[name];
@@ -249,7 +182,7 @@ void SimPc::MakeDirs(const std::string& path) {
 
 void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t attr, uint16_t date,
                     uint16_t time) {
-    Resolved r = MustResolve(*impl_, path);
+    Resolved r = MustResolve(*this, *impl_, path);
     if (r.comps.empty()) throw std::invalid_argument("a file needs a name: " + path);
     std::vector<std::string> dir(r.comps.begin(), r.comps.end() - 1);
     MakeDirs(DrivePath(r.drive, dir));
@@ -264,25 +197,25 @@ void SimPc::PutFile(const std::string& path, const std::string& bytes, uint8_t a
     node->time = time;
 }
 
-bool SimPc::Exists(const std::string& path) const { return NodeAt(*impl_, path) != nullptr; }
+bool SimPc::Exists(const std::string& path) const { return NodeAt(*this, *impl_, path) != nullptr; }
 
 bool SimPc::IsDir(const std::string& path) const {
-    auto node = NodeAt(*impl_, path);
+    auto node = NodeAt(*this, *impl_, path);
     return node && node->isDir;
 }
 
 std::optional<std::string> SimPc::FileBytes(const std::string& path) const {
-    auto node = NodeAt(*impl_, path);
+    auto node = NodeAt(*this, *impl_, path);
     if (!node || node->isDir) return std::nullopt;
     return node->data;
 }
 
-uint8_t SimPc::Attr(const std::string& path) const { return ExistingNode(*impl_, path).attr; }
-uint16_t SimPc::FileDate(const std::string& path) const { return ExistingNode(*impl_, path).date; }
-uint16_t SimPc::FileTime(const std::string& path) const { return ExistingNode(*impl_, path).time; }
+uint8_t SimPc::Attr(const std::string& path) const { return ExistingNode(*this, *impl_, path).attr; }
+uint16_t SimPc::FileDate(const std::string& path) const { return ExistingNode(*this, *impl_, path).date; }
+uint16_t SimPc::FileTime(const std::string& path) const { return ExistingNode(*this, *impl_, path).time; }
 
 std::vector<std::string> SimPc::ListDir(const std::string& path) const {
-    const Node& dir = ExistingNode(*impl_, path);
+    const Node& dir = ExistingNode(*this, *impl_, path);
     if (!dir.isDir) throw std::invalid_argument("not a directory: " + path);
     std::vector<std::string> names;
     for (const auto& [name, child] : dir.children) names.push_back(name);
@@ -290,24 +223,22 @@ std::vector<std::string> SimPc::ListDir(const std::string& path) const {
 }
 
 void SimPc::SetCurrentDir(const std::string& path) {
-    Resolved r = MustResolve(*impl_, path);
+    Resolved r = MustResolve(*this, *impl_, path);
     if (FindDir(*impl_, r.drive, r.comps) == nullptr) throw std::invalid_argument("no such directory: " + path);
-    impl_->currentDrive = r.drive;
-    impl_->drives[r.drive]->cwd = r.comps;
+    std::string below;
+    for (const std::string& name : r.comps) below += (below.empty() ? "" : "/") + name;
+    SetCurrentDriveIndex(uint8_t(r.drive));
+    SetDriveCwd(uint8_t(r.drive), below.c_str());
 }
 
 std::string SimPc::CurrentDir() const {
-    return DrivePath(impl_->currentDrive, impl_->drives[impl_->currentDrive]->cwd);
+    const uint8_t d = CurrentDriveIndex();
+    return DrivePath(d, SplitPlace(DriveCwd(d)));
 }
 
 void SimPc::SetClock(uint16_t date, uint16_t time) {
     impl_->clockDate = date;
     impl_->clockTime = time;
-}
-
-int SimPc::OpenHandleCount() const {
-    return int(std::count_if(impl_->handles.begin(), impl_->handles.end(),
-                             [](const auto& h) { return h.has_value(); }));
 }
 
 const std::vector<RenameCall>& SimPc::Renames() const { return impl_->renames; }
@@ -327,35 +258,160 @@ void EmptyUncommitted(Drive& d, Node& dir) {
 }  // namespace
 
 void SimPc::Crash() {
-    for (auto& h : impl_->handles) h.reset();
-    impl_->searches.clear();
+    ForgetOpenFiles();
+    for (auto& node : impl_->open) node.reset();
     for (auto& d : impl_->drives)
         if (d) EmptyUncommitted(*d, *d->root);
     ForgetKeys();
 }
 
-// ---- DOS: drives and directories ------------------------------------------------------
-
-uint8_t SimPc::DosSelectDrive(uint8_t drive) {
-    if (BeginOp(*this, *impl_, Op::SelectDrive) == 0) {
-        const auto present = [this](int d) { return impl_->drives[d].has_value(); };
-        impl_->currentDrive = wm::SelectedDrive(drive, uint8_t(impl_->currentDrive), present);
-    }
-    return wm::kDriveCount;
+int16_t SimPc::DosRename(const char* from, const char* to) {
+    const int16_t result = wm::DiskPc::DosRename(from, to);
+    if (result == 0) impl_->renames.push_back(RenameCall{from, to, impl_->renamedCommitted});
+    return result;
 }
 
-uint8_t SimPc::DosCurrentDrive() {
+bool SimPc::CdRomDrive(uint8_t drive) {
     Touch(*impl_);
-    return uint8_t(impl_->currentDrive);
+    return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;
 }
 
-bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
-    int d = NumberedDrive(*impl_, drive);
-    if (BeginOp(*this, *impl_, Op::FreeSpace) != 0 || d < 0) {
-        out = wm::DiskFree{0xFFFF, 0, 0, 0};
-        return false;
+// ---- The back-end --------------------------------------------------------------------
+// Places are the layer's "/NAME/NAME" below a root of "" on every drive.
+
+int16_t SimPc::DiskCallBegins(wm::DosCall call) { return BeginOp(*this, *impl_, call); }
+void SimPc::DiskTouched() { Touch(*impl_); }
+bool SimPc::DiskPresent(int drive) { return impl_->drives[drive].has_value(); }
+void SimPc::DiskRoot(wm::DiskPlace& place) { place.at[0] = 0; }
+
+int16_t SimPc::DiskFind(wm::DiskPlace& place, const char* name, bool) {
+    std::shared_ptr<Node> dir = NodeOf(*impl_, place.drive, place.at);
+    if (!dir || !dir->isDir || !place.Append(name, std::strlen(name))) return -wm::kErrPathNotFound;
+    auto it = dir->children.find(name);
+    place.exists = it != dir->children.end();
+    if (place.exists) place.entry = EntryOf(*it->second);
+    return 0;
+}
+
+void SimPc::DiskStat(wm::DiskPlace& place) {
+    std::shared_ptr<Node> node = NodeOf(*impl_, place.drive, place.at);
+    place.exists = node != nullptr;
+    if (node) place.entry = EntryOf(*node);
+}
+
+bool SimPc::DiskDosText(const char* below, char* out, size_t size) {
+    const size_t n = std::strlen(below);
+    if (n >= size) return false;
+    std::replace_copy(below, below + n + 1, out, '/', '\\');
+    return true;
+}
+
+bool SimPc::DiskList(const wm::DiskPlace& dir, wm::DiskSeen seen, void* search) {
+    std::shared_ptr<Node> node = NodeOf(*impl_, dir.drive, dir.at);
+    if (!node || !node->isDir) return false;
+    for (const auto& [name, child] : node->children) seen(search, name.c_str());
+    return true;
+}
+
+int16_t SimPc::DiskMakeDir(const wm::DiskPlace& place) {
+    if (impl_->drives[place.drive]->readOnly) return -wm::kErrAccessDenied;
+    ParentOf(*impl_, place).children[place.Name()] = NewNode(*impl_, place.Name(), true, wm::kAttrDirectory);
+    return 0;
+}
+
+int16_t SimPc::DiskRemove(const wm::DiskPlace& place) {
+    Drive& d = *impl_->drives[place.drive];
+    if (d.readOnly) return -wm::kErrAccessDenied;
+    Node& parent = ParentOf(*impl_, place);
+    d.freeBytes += d.Held(parent.children.at(place.Name())->data.size());
+    parent.children.erase(place.Name());
+    return 0;
+}
+
+int16_t SimPc::DiskRename(const wm::DiskPlace& from, const wm::DiskPlace& to) {
+    if (impl_->drives[from.drive]->readOnly) return -wm::kErrAccessDenied;
+    Node& source = ParentOf(*impl_, from);
+    std::shared_ptr<Node> node = source.children.at(from.Name());
+    source.children.erase(from.Name());
+    node->name = to.Name();
+    ParentOf(*impl_, to).children[to.Name()] = node;
+    impl_->renamedCommitted = node->committed;
+    return 0;
+}
+
+int16_t SimPc::DiskSetAttr(const wm::DiskPlace& place, uint8_t attr) {
+    if (impl_->drives[place.drive]->readOnly) return -wm::kErrAccessDenied;
+    Node& node = *ParentOf(*impl_, place).children.at(place.Name());
+    node.attr = uint8_t((node.attr & wm::kAttrDirectory) | attr);
+    return 0;
+}
+
+int16_t SimPc::DiskOpen(int16_t handle, const wm::DiskPlace& place, uint8_t access, bool create, uint8_t attr) {
+    Drive& d = *impl_->drives[place.drive];
+    if ((create || access != wm::kOpenRead) && d.readOnly) return -wm::kErrAccessDenied;
+    Node& parent = ParentOf(*impl_, place);
+    std::shared_ptr<Node>& node = parent.children[place.Name()];
+    if (create) {
+        if (node) {
+            Resize(d, *node, 0);
+            node->committed = false;
+            node->date = impl_->clockDate;
+            node->time = impl_->clockTime;
+        } else {
+            node = NewNode(*impl_, place.Name(), false, 0);
+        }
+        node->attr = attr;
     }
-    const Drive& dr = *impl_->drives[d];
+    impl_->open[handle] = node;
+    return 0;
+}
+
+int32_t SimPc::DiskRead(int16_t handle, uint32_t at, uint16_t count, void* buf) {
+    const std::string& data = impl_->open[handle]->data;
+    if (at >= data.size()) return 0;
+    size_t n = std::min<size_t>(count, data.size() - at);
+    if (impl_->shortLimit) n = std::min<size_t>(n, *impl_->shortLimit);
+    std::memcpy(buf, data.data() + at, n);
+    return int32_t(n);
+}
+
+int32_t SimPc::DiskWrite(int16_t handle, uint32_t at, uint16_t count, const void* buf) {
+    Node& file = *impl_->open[handle];
+    Drive& d = *impl_->drives[OpenHandle(handle)->drive];
+    file.committed = false;
+    if (count == 0) {
+        Resize(d, file, at);
+        return 0;
+    }
+    const uint16_t n = impl_->shortLimit ? std::min(count, *impl_->shortLimit) : count;
+    return int32_t(PutBytes(d, file, at, buf, n));
+}
+
+int16_t SimPc::DiskSize(int16_t handle, uint32_t& size) {
+    size = uint32_t(impl_->open[handle]->data.size());
+    return 0;
+}
+
+int16_t SimPc::DiskCommit(int16_t handle) {
+    impl_->open[handle]->committed = true;
+    return 0;
+}
+
+int16_t SimPc::DiskClose(int16_t handle, const Handle& h) {
+    Node& file = *impl_->open[handle];
+    if (h.stamped) {
+        file.date = h.date;
+        file.time = h.time;
+    } else if (h.written) {
+        file.date = impl_->clockDate;
+        file.time = impl_->clockTime;
+    }
+    impl_->open[handle].reset();
+    return 0;
+}
+
+bool SimPc::DiskFreeSpace(int drive, wm::DiskFree& out) {
+    const Drive& dr = *impl_->drives[drive];
     if (dr.reported) {
         out = *dr.reported;
         return true;
@@ -369,251 +425,10 @@ bool SimPc::DosFreeSpace(uint8_t drive, wm::DiskFree& out) {
     return true;
 }
 
-int16_t SimPc::DosDriveRemovable(uint8_t drive) {
-    Touch(*impl_);
-    const int d = NumberedDrive(*impl_, drive);
-    if (d < 0) return -wm::kErrInvalidDrive;
-    const DriveKind& kind = impl_->drives[d]->kind;
+int16_t SimPc::DiskRemovable(int drive) {
+    const DriveKind& kind = impl_->drives[drive]->kind;
     if (kind.remote) return -wm::kErrInvalidFunction;
     return kind.removable ? 0 : 1;
-}
-
-bool SimPc::CdRomDrive(uint8_t drive) {
-    Touch(*impl_);
-    return drive < 26 && impl_->drives[drive] && impl_->drives[drive]->kind.cdRom;
-}
-
-int16_t SimPc::DosMakeDir(const char* path) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::MakeDir)) return int16_t(-e);
-    EntryRef e = LookupEntry(*impl_, path, true);
-    if (e.error != 0) return int16_t(-e.error);
-    if (e.node || impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
-    e.parent->children[e.name] = NewNode(*impl_, e.name, true, wm::kAttrDirectory);
-    return 0;
-}
-
-int16_t SimPc::DosChangeDir(const char* path) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::ChangeDir)) return int16_t(-e);
-    Resolved r = Resolve(*impl_, path);
-    if (r.error != 0 || r.lastInvalid || FindDir(*impl_, r.drive, r.comps) == nullptr) {
-        return -wm::kErrPathNotFound;
-    }
-    impl_->drives[r.drive]->cwd = r.comps;
-    return 0;
-}
-
-int16_t SimPc::DosCurrentDir(uint8_t drive, char (&out)[256]) {
-    out[0] = 0;
-    if (int16_t e = BeginOp(*this, *impl_, Op::CurrentDir)) return int16_t(-e);
-    int d = NumberedDrive(*impl_, drive);
-    if (d < 0) return -wm::kErrInvalidDrive;
-    std::string path = DrivePath(d, impl_->drives[d]->cwd).substr(3);
-    size_t n = std::min(path.size(), sizeof out - 1);
-    std::memcpy(out, path.data(), n);
-    out[n] = 0;
-    return 0;
-}
-
-// ---- DOS: files by name -----------------------------------------------------------------
-
-int16_t SimPc::DosCreate(const char* path, uint8_t attr) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Create)) return int16_t(-e);
-    const int16_t handle = FreeHandle(*impl_);
-    if (handle < 0) return handle;
-    EntryRef e = LookupEntry(*impl_, path, true);
-    if (e.error != 0) return int16_t(-e.error);
-    Drive& d = *impl_->drives[e.drive];
-    if (d.readOnly) return -wm::kErrAccessDenied;
-    if (e.node) {
-        if (int16_t refused = wm::DosRefusal(wm::EntryUse::kWrite, AttrOf(*e.node))) return refused;
-        Resize(d, *e.node, 0);
-        e.node->committed = false;
-        e.node->date = impl_->clockDate;
-        e.node->time = impl_->clockTime;
-    } else {
-        e.node = NewNode(*impl_, e.name, false, 0);
-        e.parent->children[e.name] = e.node;
-    }
-    e.node->attr = attr & wm::kDosSettableAttrs;
-    impl_->handles[handle] = OpenFile{e.node, e.drive, 0, true, true};
-    return int16_t(handle);
-}
-
-int16_t SimPc::DosOpen(const char* path, uint8_t mode) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Open)) return int16_t(-e);
-    uint8_t access = mode & 0x07;
-    if (access > wm::kOpenReadWrite) return -wm::kErrInvalidAccess;
-    const int16_t handle = FreeHandle(*impl_);
-    if (handle < 0) return handle;
-    EntryRef e = LookupEntry(*impl_, path, false);
-    if (e.error != 0) return int16_t(-e.error);
-    if (!e.node) return -wm::kErrFileNotFound;
-    bool write = access != wm::kOpenRead;
-    if (int16_t refused = wm::DosRefusal(write ? wm::EntryUse::kWrite : wm::EntryUse::kRead, AttrOf(*e.node)))
-        return refused;
-    if (write && impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
-    impl_->handles[handle] = OpenFile{e.node, e.drive, 0, access != wm::kOpenWrite, write};
-    return int16_t(handle);
-}
-
-int16_t SimPc::DosDelete(const char* path) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Delete)) return int16_t(-e);
-    EntryRef e = LookupEntry(*impl_, path, false);
-    if (e.error != 0) return int16_t(-e.error);
-    if (!e.node) return -wm::kErrFileNotFound;
-    Drive& d = *impl_->drives[e.drive];
-    if (int16_t refused = wm::DosRefusal(wm::EntryUse::kDelete, AttrOf(*e.node))) return refused;
-    if (d.readOnly) return -wm::kErrAccessDenied;
-    d.freeBytes += d.Held(e.node->data.size());
-    e.parent->children.erase(e.name);
-    return 0;
-}
-
-int16_t SimPc::DosGetAttr(const char* path) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::GetAttr)) return int16_t(-e);
-    EntryRef e = LookupEntry(*impl_, path, false);
-    if (e.error != 0) return int16_t(-e.error);
-    if (!e.node) return -wm::kErrFileNotFound;
-    return e.node->attr;
-}
-
-int16_t SimPc::DosSetAttr(const char* path, uint8_t attr) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::SetAttr)) return int16_t(-e);
-    EntryRef e = LookupEntry(*impl_, path, false);
-    if (e.error != 0) return int16_t(-e.error);
-    if (!e.node) return -wm::kErrFileNotFound;
-    if ((attr & ~wm::kDosSettableAttrs) != 0 || impl_->drives[e.drive]->readOnly) return -wm::kErrAccessDenied;
-    e.node->attr = uint8_t((e.node->attr & wm::kAttrDirectory) | attr);
-    return 0;
-}
-
-int16_t SimPc::DosRename(const char* from, const char* to) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Rename)) return int16_t(-e);
-    EntryRef a = LookupEntry(*impl_, from, false);
-    if (a.error != 0) return int16_t(-a.error);
-    if (!a.node) return -wm::kErrFileNotFound;
-    EntryRef b = LookupEntry(*impl_, to, true);
-    if (b.error != 0) return int16_t(-b.error);
-    if (a.drive != b.drive) return -wm::kErrNotSameDevice;
-    if (int16_t refused = wm::DosRefusal(wm::EntryUse::kRename, AttrOf(*a.node))) return refused;
-    if (b.node || impl_->drives[a.drive]->readOnly) return -wm::kErrAccessDenied;
-    a.parent->children.erase(a.name);
-    a.node->name = b.name;
-    b.parent->children[b.name] = a.node;
-    impl_->renames.push_back(RenameCall{from, to, a.node->committed});
-    return 0;
-}
-
-// ---- DOS: handles ---------------------------------------------------------------------------
-
-int16_t SimPc::DosClose(int16_t handle) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Close)) return int16_t(-e);
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    if (f->stamped) {
-        f->node->date = f->date;
-        f->node->time = f->time;
-    } else if (f->written) {
-        f->node->date = impl_->clockDate;
-        f->node->time = impl_->clockTime;
-    }
-    impl_->handles[handle].reset();
-    return 0;
-}
-
-int32_t SimPc::DosRead(int16_t handle, uint16_t count, void* buf) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Read)) return -e;
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    if (!f->canRead) return -wm::kErrAccessDenied;
-    const std::string& data = f->node->data;
-    if (f->pos >= data.size()) return 0;
-    size_t n = std::min<size_t>(count, data.size() - f->pos);
-    if (impl_->shortLimit) n = std::min<size_t>(n, *impl_->shortLimit);
-    if (n == 0) return 0;
-    std::memcpy(buf, data.data() + f->pos, n);
-    f->pos += uint32_t(n);
-    return int32_t(n);
-}
-
-int32_t SimPc::DosWrite(int16_t handle, uint16_t count, const void* buf) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Write)) return -e;
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    if (!f->canWrite) return -wm::kErrAccessDenied;
-    Drive& d = *impl_->drives[f->drive];
-    f->written = true;
-    f->node->committed = false;
-    if (count == 0) {
-        Resize(d, *f->node, f->pos);
-        return 0;
-    }
-    uint16_t n = impl_->shortLimit ? std::min(count, *impl_->shortLimit) : count;
-    uint32_t done = PutBytes(d, *f->node, f->pos, buf, n);
-    f->pos += done;
-    return int32_t(done);
-}
-
-int32_t SimPc::DosSeek(int16_t handle, int32_t offset, uint8_t method) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Seek)) return -e;
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    uint32_t base;
-    switch (method) {
-        case 0: base = 0; break;
-        case 1: base = f->pos; break;
-        case 2: base = uint32_t(f->node->data.size()); break;
-        default: return -wm::kErrInvalidFunction;
-    }
-    f->pos = base + uint32_t(offset);  // DOS's pointer wraps at 32 bits
-    return int32_t(f->pos);
-}
-
-int16_t SimPc::DosCommit(int16_t handle) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::Commit)) return int16_t(-e);
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    f->node->committed = true;
-    return 0;
-}
-
-int16_t SimPc::DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::SetFileTime)) return int16_t(-e);
-    OpenFile* f = FileOf(*impl_, handle);
-    if (f == nullptr) return -wm::kErrInvalidHandle;
-    f->stamped = true;
-    f->date = date;
-    f->time = time;
-    return 0;
-}
-
-// ---- DOS: directory searches -----------------------------------------------------------------
-
-int16_t SimPc::DosFindFirst(const char* pattern, uint8_t attr, wm::FindData& dta) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::FindFirst)) return int16_t(-e);
-    Resolved r = Resolve(*impl_, pattern, true);
-    if (r.error != 0 || r.comps.empty()) return -wm::kErrPathNotFound;
-    Search s;
-    s.drive = r.drive;
-    s.dir.assign(r.comps.begin(), r.comps.end() - 1);
-    if (FindDir(*impl_, s.drive, s.dir) == nullptr) return -wm::kErrPathNotFound;
-    s.fcb = FcbPattern(r.comps.back());
-    s.attr = attr;
-    impl_->searches.push_back(s);
-    std::memset(dta.reserved, 0, sizeof dta.reserved);
-    wm::PutLe32(dta.reserved, uint32_t(impl_->searches.size()));
-    std::memcpy(dta.reserved + 4, kSearchTag, sizeof kSearchTag);
-    return int16_t(-NextMatch(*impl_, impl_->searches.back(), dta));
-}
-
-int16_t SimPc::DosFindNext(wm::FindData& dta) {
-    if (int16_t e = BeginOp(*this, *impl_, Op::FindNext)) return int16_t(-e);
-    uint32_t id = wm::GetLe32(dta.reserved);
-    if (std::memcmp(dta.reserved + 4, kSearchTag, sizeof kSearchTag) != 0 || id == 0 ||
-        id > impl_->searches.size()) {
-        return -wm::kErrNoMoreFiles;
-    }
-    return int16_t(-NextMatch(*impl_, impl_->searches[id - 1], dta));
 }
 
 }  // namespace wm::sim

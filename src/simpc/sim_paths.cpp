@@ -1,76 +1,21 @@
-// DOS paths and names: 8.3 canonical names, the blank-padded form that
-// wildcard matching works on, and paths taken apart against the drives.
+// The test's paths: taken apart by their text against the drives and the
+// DOS layer's current directories, each component a DOS name.
 #include <cstring>
 
-#include "pc/dos_names.h"
-#include "pc/dos_paths.h"
+#include "doslayer/dos_paths.h"
 #include "simpc/sim_state.h"
 
 namespace wm::sim {
 
 namespace {
 
-std::string UpperCopy(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = wm::DosUpper(c);
-    return out;
-}
-
-bool IsNameChar(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && std::strchr(" *?\"/\\[]:|<>+=;,.", c) == nullptr;
-}
-
-}  // namespace
-
-std::optional<std::string> CanonicalName(const std::string& raw) {
-    size_t dot = raw.find('.');
-    std::string name = raw.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : raw.substr(dot + 1);
-    if (name.empty()) return std::nullopt;
-    for (char c : name + ext) {
-        if (!IsNameChar(c)) return std::nullopt;  // a second dot included
-    }
-    name = UpperCopy(name.substr(0, 8));
-    ext = UpperCopy(ext.substr(0, 3));
-    return ext.empty() ? name : name + "." + ext;
-}
-
-std::string FcbName(const std::string& name) {
-    std::string out(11, ' ');
-    if (name == "." || name == "..") {
-        out.replace(0, name.size(), name);
-        return out;
-    }
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    out.replace(0, base.size(), base);
-    if (dot != std::string::npos) {
-        std::string ext = name.substr(dot + 1);
-        out.replace(8, ext.size(), ext);
-    }
-    return out;
-}
-
-std::string FcbPattern(const std::string& pattern) {
-    char fcb[11];
-    wm::FcbPattern(pattern.c_str(), fcb);
-    return std::string(fcb, sizeof fcb);
-}
-
-bool FcbMatch(const std::string& fcbPattern, const std::string& fcbName) {
-    return wm::FcbMatches(fcbPattern.data(), fcbName.data());
-}
-
-namespace {
-
-// The in-memory tree's names as the shared path walk goes through them.
-struct SimWalk {
-    const std::vector<std::string>& cwd;
+// The components of a path as the shared path walk hands them over.
+struct TextWalk {
     Resolved& r;
+    const char* cwd;
 
     int16_t FromCurrent() {
-        r.comps = cwd;
+        r.comps = SplitPlace(cwd);
         return 0;
     }
     bool Up() {
@@ -78,13 +23,11 @@ struct SimWalk {
         r.comps.pop_back();
         return true;
     }
-    int16_t Pattern(const char* part) {
-        r.comps.push_back(UpperCopy(part));
-        return 0;
-    }
+    int16_t Pattern(const char*) { return -wm::kErrPathNotFound; }
     int16_t Name(const char* part, bool last) {
-        if (auto canonical = CanonicalName(part)) {
-            r.comps.push_back(*canonical);
+        char canonical[13];
+        if (wm::DosCanonicalName(part, canonical)) {
+            r.comps.push_back(canonical);
         } else if (last) {
             r.comps.push_back(part);
             r.lastInvalid = true;
@@ -97,17 +40,29 @@ struct SimWalk {
 
 }  // namespace
 
-Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern) {
+std::vector<std::string> SplitPlace(const char* at) {
+    std::vector<std::string> comps;
+    for (const char* p = at; *p != 0;) {
+        if (*p == '/') ++p;
+        const char* end = std::strchr(p, '/');
+        const size_t n = end != nullptr ? size_t(end - p) : std::strlen(p);
+        if (n > 0) comps.emplace_back(p, n);
+        p += n;
+    }
+    return comps;
+}
+
+Resolved Resolve(const SimPc& pc, const SimPc::Impl& m, const char* path) {
     Resolved r;
     const char* p = path ? path : "";
-    const int drive = wm::DosPathDrive(p, m.currentDrive, [&m](int d) { return m.drives[d].has_value(); });
+    const int drive = wm::DosPathDrive(p, pc.CurrentDriveIndex(), [&m](int d) { return m.drives[d].has_value(); });
     if (drive < 0) {
         r.error = wm::kErrPathNotFound;
         return r;
     }
     r.drive = drive;
-    SimWalk w{m.drives[drive]->cwd, r};
-    if (const int16_t e = wm::DosWalkPath(p, lastIsPattern, w); e != 0) r.error = -e;
+    TextWalk w{r, pc.DriveCwd(uint8_t(drive))};
+    if (const int16_t e = wm::DosWalkPath(p, false, w); e != 0) r.error = -e;
     return r;
 }
 

@@ -108,7 +108,10 @@ int16_t BeginOp(SimPc& sim, SimPc::Impl& m, Op op) {
     return 0;
 }
 
-SimPc::SimPc() : impl_(new Impl) {
+SimPc::SimPc() : SimPc(new Impl) {}
+
+SimPc::SimPc(Impl* impl) : wm::DiskPc(impl->dos), impl_(impl) {
+    ResetDos(2);
     AddDrive('C');
     FillScreen(' ', kBlankAttr);
     wm::ResetKeyRing(wm::BdaMemory{impl_->bda});

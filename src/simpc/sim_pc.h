@@ -3,47 +3,23 @@
 // keyboard ring; video memory readable cell by cell; exec recorded; the exit
 // captured; and fault injection. Test code only: it uses the full C++ library.
 //
-// DOS rules as this machine keeps them (DOS 3.3 behaviour unless noted):
-// - Drives A: to Z:, any of them absent (only C: at start). A call that names
-//   a drive (select, free space, current directory) treats an absent one as
-//   invalid (15, or false for 36h); a path on an absent drive gives 3. 0Eh
-//   always reports 26 drives, as with LASTDRIVE=Z.
-// - Paths: "X:" optional, "\" and "/" separate, "." and ".." are resolved
-//   by the text (a ".." above the root gives 3). Each component must be a
-//   valid 8.3 name: no blank, control character or any of * ? " / \ [ ] : | <
-//   > + = ; , and at most one dot; a longer name or extension is cut to 8 and
-//   3 characters, as DOS does. Names are compared and stored upper case. An
-//   empty component (a doubled or a trailing separator) gives 3, and so does
-//   an operation on a file or directory name when the path names the root.
-//   A bad directory component gives 3; a bad last name gives 2 to the calls
-//   that look an entry up (open, delete, attributes, rename's source) and 3
-//   to those that make one (create, make directory, rename's target).
-// - Handles 0-4 are the standard devices and take no file operation here
-//   (6); files get 5 up to kMaxHandles - 1, then 4. Access 0, 1, 2 of the open mode byte (other values: 12); sharing
-//   bits are accepted and ignored. Write access to a read-only file, opening
-//   a directory, creating over a read-only file or a directory: 5. Create
-//   opens for reading and writing whatever attribute it sets.
-// - The file pointer is DOS's unsigned 32-bit pointer: a seek before the
-//   start wraps (DOS does not refuse it) and 42h reports DX:AX read as a
-//   signed value, so such a pointer reads back negative; reads there give 0,
-//   and writes can only extend the file as far as free space allows. A seek
-//   method other than 0, 1, 2 gives 1.
-// - Writes past the end extend the file (a gap is zero bytes); a write of 0
-//   bytes truncates or extends the file to the pointer. When the drive has
-//   less free space than the write needs, what fits is written and the short
-//   count reported, without an error (disk full). Space is kept in bytes, not
-//   rounded to clusters, unless AllocateWholeClusters makes a drive hold
-//   whole clusters as FAT does; deleting and truncating give it back.
+// DOS's rules are the DOS layer's (doslayer/disk_pc.h): paths, 8.3 names,
+// attributes, handles, the file pointer, searches. What this machine adds:
+// - Drives A: to Z:, any of them absent (only C: at start). Names are kept
+//   as DOS makes them: cut to 8 and 3 characters, upper case.
+// - Writes past the end extend the file (a gap is zero bytes). When the
+//   drive has less free space than the write needs, what fits is written
+//   and the short count reported, without an error (disk full). Space is
+//   kept in bytes, not rounded to clusters, unless AllocateWholeClusters
+//   makes a drive hold whole clusters as FAT does; deleting and truncating
+//   give it back.
 // - Dates: a new file or directory gets the clock's date and time; a file
 //   written through a handle gets the clock at close, unless 57h set a date
 //   and time on that handle, which is recorded at close instead. Create sets
 //   exactly the attribute it is given (read-only, hidden, system, archive);
 //   writing does not add the archive bit.
-// - 41h: 2 missing, 5 read-only or directory; an open file may be deleted.
-//   43h/01h: only read-only, hidden, system and archive can be given (any
-//   other bit: 5); a directory keeps its directory bit. 56h: 2 missing source,
-//   5 existing target, 17 other drive; directories cannot be renamed (5), as
-//   in DOS 3.3; read-only files can.
+// - Attributes: all four that 43h can set are kept (a directory keeps its
+//   directory bit).
 // - 68h: the file's bytes count as on the disk from then on, until it is
 //   written again (what Crash keeps); Renames() tells for each rename
 //   whether its file was.
@@ -54,21 +30,6 @@
 // - A read-only drive (SetReadOnlyDrive) refuses create, open for writing,
 //   delete, make directory, rename and set attributes with 5, as drives
 //   reached through a redirector (CD-ROM, network) answer.
-// - 4Eh/4Fh: wildcards only in the last component, DOS's 8.3 field rules:
-//   name and extension are matched field by field against the blank-padded
-//   entry, "*" fills the rest of its field with "?", "?" matches any
-//   character or the padding ("WM?" matches "WM"), and a pattern without a
-//   dot has a blank extension ("*" finds only names without one). Normal
-//   files (read-only and archive included) are always found; hidden, system
-//   and directory entries only when their bits are in the search attribute;
-//   there are no volume labels.
-//   A subdirectory's "." and ".." are found first, as DOS lists them, when
-//   directories are asked for; then the entries by name. A missing directory
-//   gives 3; no match at all 18 ("no more files", as DOS 3.3 answers 4Eh
-//   in an existing directory), and 4Fh after the last match 18. A search
-//   runs over the live directory: entries deleted before they are reached
-//   are not found.
-//   FindData::reserved carries the search's number in this machine's table.
 // - Free space (36h): clusters of sectors x bytes per sector (8 x 512 by
 //   default, SetGeometry), free clusters = free bytes / cluster size, total
 //   clusters = (free + used bytes) / cluster size, both clamped to 65535.
@@ -88,17 +49,13 @@
 #include <string>
 #include <vector>
 
+#include "doslayer/disk_pc.h"
 #include "pc/keyboard.h"
-#include "pc/pc.h"
 
 namespace wm::sim {
 
 // The operations that faults can be injected into.
-enum class Op {
-    ReadKey, SelectDrive, FreeSpace, MakeDir, ChangeDir, Create, Open, Close, Read,
-    Write, Delete, Seek, GetAttr, SetAttr, CurrentDir, Exec, FindFirst, FindNext,
-    Rename, SetFileTime, Commit,
-};
+using Op = wm::DosCall;
 
 struct ExecCall {
     std::string program;     // as the core passed it
@@ -129,7 +86,7 @@ constexpr uint16_t kPlentyOfMemory = 0x8000;
 // (character 0 and its scan code), as the BIOS ring holds them.
 using Key = wm::RingKey;
 
-class SimPc : public wm::Pc {
+class SimPc : public wm::DiskPc {
 public:
     // Drive C: with an empty root as the current directory, 100 MB free, a
     // colour display, no program path, no keys.
@@ -176,7 +133,6 @@ public:
     // The clock that dates files when they are written (DOS packed words);
     // 1 January 1996, 12:00:00 at start.
     void SetClock(uint16_t date, uint16_t time);
-    int OpenHandleCount() const;  // file handles open now (not 0-4)
     // Every rename done so far, in order.
     const std::vector<RenameCall>& Renames() const;
     // The machine stops dead and starts again, as after a power cut: open
@@ -187,6 +143,8 @@ public:
     // disk. Directory changes (creates, renames, deletes) all survive.
     void Crash();
     static constexpr int kMaxHandles = wm::kHandleCount;
+    // 56h as the layer carries it out, recorded in Renames().
+    int16_t DosRename(const char* from, const char* to) override;
 
     // ---- Program start-up ----
     void SetProgramPath(const std::optional<std::string>& path);
@@ -289,28 +247,7 @@ public:
     // ---- The Pc interface ----
     uint8_t DosReadKey() override;
     bool KeysAboveAsciiAreLetters() override { return keysAboveAsciiAreLetters; }
-    uint8_t DosSelectDrive(uint8_t drive) override;
-    uint8_t DosCurrentDrive() override;
-    bool DosFreeSpace(uint8_t drive, wm::DiskFree& out) override;
-    int16_t DosMakeDir(const char* path) override;
-    int16_t DosChangeDir(const char* path) override;
-    int16_t DosCreate(const char* path, uint8_t attr) override;
-    int16_t DosOpen(const char* path, uint8_t mode) override;
-    int16_t DosClose(int16_t handle) override;
-    int32_t DosRead(int16_t handle, uint16_t count, void* buf) override;
-    int32_t DosWrite(int16_t handle, uint16_t count, const void* buf) override;
-    int16_t DosDelete(const char* path) override;
-    int32_t DosSeek(int16_t handle, int32_t offset, uint8_t method) override;
-    int16_t DosGetAttr(const char* path) override;
-    int16_t DosSetAttr(const char* path, uint8_t attr) override;
-    int16_t DosCurrentDir(uint8_t drive, char (&out)[256]) override;
     int16_t DosExec(const char* program, const char* tail) override;
-    int16_t DosFindFirst(const char* pattern, uint8_t attr, wm::FindData& dta) override;
-    int16_t DosFindNext(wm::FindData& dta) override;
-    int16_t DosRename(const char* from, const char* to) override;
-    int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) override;
-    int16_t DosCommit(int16_t handle) override;
-    int16_t DosDriveRemovable(uint8_t drive) override;
     [[noreturn]] void DosExit(uint8_t code) override;
     const uint8_t* CommandTail(uint8_t& length) override;
     const char* ProgramPath() override;
@@ -338,6 +275,29 @@ public:
     struct Impl;  // the machine's state (sim_state.h)
 
 private:
+    explicit SimPc(Impl* impl);
+    // ---- The drive back-end under the DOS layer (sim_files.cpp) ----
+    int16_t DiskCallBegins(wm::DosCall call) override;
+    void DiskTouched() override;
+    bool DiskPresent(int drive) override;
+    void DiskRoot(wm::DiskPlace& place) override;
+    int16_t DiskFind(wm::DiskPlace& place, const char* name, bool exact) override;
+    void DiskStat(wm::DiskPlace& place) override;
+    bool DiskDosText(const char* below, char* out, size_t size) override;
+    bool DiskList(const wm::DiskPlace& dir, wm::DiskSeen seen, void* search) override;
+    int16_t DiskMakeDir(const wm::DiskPlace& place) override;
+    int16_t DiskRemove(const wm::DiskPlace& place) override;
+    int16_t DiskRename(const wm::DiskPlace& from, const wm::DiskPlace& to) override;
+    int16_t DiskSetAttr(const wm::DiskPlace& place, uint8_t attr) override;
+    int16_t DiskOpen(int16_t handle, const wm::DiskPlace& place, uint8_t access, bool create, uint8_t attr) override;
+    int32_t DiskRead(int16_t handle, uint32_t at, uint16_t count, void* buf) override;
+    int32_t DiskWrite(int16_t handle, uint32_t at, uint16_t count, const void* buf) override;
+    int16_t DiskSize(int16_t handle, uint32_t& size) override;
+    int16_t DiskCommit(int16_t handle) override;
+    int16_t DiskClose(int16_t handle, const Handle& h) override;
+    bool DiskFreeSpace(int drive, wm::DiskFree& out) override;
+    int16_t DiskRemovable(int drive) override;
+
     void ForgetKeys();  // the ring and the script emptied (Crash)
     // Leaves Run through longjmp; no object with a destructor is alive in
     // the frames of this machine's own code when it is called.

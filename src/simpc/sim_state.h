@@ -32,7 +32,6 @@ struct Node {
 
 struct Drive {
     std::shared_ptr<Node> root;
-    std::vector<std::string> cwd;  // components below the root
     uint64_t freeBytes = 0;
     bool readOnly = false;
     DriveKind kind;
@@ -48,30 +47,6 @@ struct Drive {
     }
 };
 
-// An open file. The node is shared so that a file deleted or renamed while
-// open stays valid for its handle, as the DOS file table keeps it.
-struct OpenFile {
-    std::shared_ptr<Node> node;
-    int drive = 0;
-    uint32_t pos = 0;
-    bool canRead = false;
-    bool canWrite = false;
-    bool written = false;
-    bool stamped = false;  // 57h gave the date and time below
-    uint16_t date = 0;
-    uint16_t time = 0;
-};
-
-// A find-first search, continued by find-next over the live directory.
-struct Search {
-    int drive = 0;
-    std::vector<std::string> dir;
-    std::string fcb;      // the pattern as 11 blank-padded characters
-    uint8_t attr = 0;
-    std::string lastKey;  // order key of the entry found last
-    bool done = false;    // the last match has been given
-};
-
 struct Fault {
     int nth = 0;
     bool from = false;    // and every later call
@@ -79,7 +54,8 @@ struct Fault {
     uint16_t maxBytes = 0;
 };
 
-// A path taken apart against the drives and their current directories.
+// A path the test gives, taken apart against the drives and their current
+// directories by its text alone.
 struct Resolved {
     int16_t error = 0;  // DOS error when the path cannot name anything
     int drive = 0;
@@ -88,12 +64,15 @@ struct Resolved {
 };
 
 struct SimPc::Impl {
+    wm::DiskPc::State dos{};  // the DOS layer's drives, handles and searches
     std::array<std::optional<Drive>, 26> drives;
-    int currentDrive = 2;
     uint16_t clockDate = (1996 - 1980) * 512 + 1 * 32 + 1;
     uint16_t clockTime = 12 * 2048;
-    std::array<std::optional<OpenFile>, SimPc::kMaxHandles> handles;
-    std::vector<Search> searches;
+    // The file each open handle has: shared, so that a file deleted or
+    // renamed while open stays valid for its handle, as DOS's file table
+    // keeps it.
+    std::array<std::shared_ptr<Node>, wm::kHandleCount> open;
+    bool renamedCommitted = false;  // of the file the last rename moved
 
     std::optional<std::string> programPath;
     std::string commandTail;  // the tail, then a carriage return as in the PSP
@@ -132,19 +111,13 @@ inline void Touch(SimPc::Impl& m) { m.emptyPolls = 0; }
 // transfer; returns the DOS error of a fault that hits this call, or 0.
 int16_t BeginOp(SimPc& sim, SimPc::Impl& m, Op op);
 
-// ---- Paths and names (sim_paths.cpp) -------------------------------------------
-// The upper-case 8.3 form of a name, cut to 8 and 3 characters, or nullopt
-// when it holds a character DOS refuses, more than one dot or no name.
-std::optional<std::string> CanonicalName(const std::string& raw);
-// The 11-character blank-padded form of an entry name ("." and ".." included).
-std::string FcbName(const std::string& name);
-// The 11-character form of a search pattern: "*" fills its field with "?".
-std::string FcbPattern(const std::string& pattern);
-bool FcbMatch(const std::string& fcbPattern, const std::string& fcbName);
-// Takes a path apart. With lastIsPattern the last component is kept as typed.
-Resolved Resolve(const SimPc::Impl& m, const char* path, bool lastIsPattern = false);
+// ---- The test's paths (sim_paths.cpp) -------------------------------------------
+// Takes a path apart: each component a DOS name (cut to 8.3, upper case).
+Resolved Resolve(const SimPc& pc, const SimPc::Impl& m, const char* path);
 // The directory the components name, or nullptr.
 Node* FindDir(const SimPc::Impl& m, int drive, const std::vector<std::string>& comps);
 std::string DrivePath(int drive, const std::vector<std::string>& comps);  // "C:\A\B"
+// The components of a drive's path in the DOS layer's spelling ("/A/B" or "A/B").
+std::vector<std::string> SplitPlace(const char* at);
 
 }  // namespace wm::sim

@@ -71,23 +71,21 @@ bool OnDriveD(const std::string& path) { return path.size() < 2 || path[1] != ':
 void TryPath(wm::host::HostPc& pc, const std::string& path) {
     using namespace wm::host;
     Resolved r;
-    for (Want want : {Want::kExisting, Want::kNew, Want::kPattern}) {
+    for (Want want : {Want::kExisting, Want::kNew}) {
         if (Resolve(path.c_str(), want, r) != 0) continue;
         FUZZ_CHECK(r.drive == 3, "a path on D: stays on D:");
         FUZZ_CHECK(std::strncmp(r.host, gRoot.c_str(), gRoot.size()) == 0 &&
                        (r.host[gRoot.size()] == 0 || r.host[gRoot.size()] == '/'),
                    "a path on D: never leaves the folder of D:");
-        // A pattern's last component is no name ("Sub\\.." searches Sub for
-        // ".."), so only what names an entry is followed to its real place.
         char real[PATH_MAX];
-        if (want != Want::kPattern && realpath(r.host, real) != nullptr)
+        if (realpath(r.host, real) != nullptr)
             FUZZ_CHECK(std::strncmp(real, gRoot.c_str(), gRoot.size()) == 0 &&
                            (real[gRoot.size()] == 0 || real[gRoot.size()] == '/'),
                        "what a path on D: names lies in the folder of D:");
     }
 
     wm::FindData dta{};
-    const bool wild = HasWildcards(path.c_str());
+    const bool wild = wm::HasWildcards(path.c_str());
     std::set<std::string> seen;
     int matches = 0;
     for (int16_t e = pc.DosFindFirst(path.c_str(), 0x16, dta); e == 0; e = pc.DosFindNext(dta)) {
@@ -97,7 +95,7 @@ void TryPath(wm::host::HostPc& pc, const std::string& path) {
         char fcb[11];
         const std::string name = dta.name;
         if (wild && name != "." && name != "..") {
-            FUZZ_CHECK(Fcb83(dta.name, fcb), "a pattern finds only valid 8.3 names");
+            FUZZ_CHECK(wm::Fcb83(dta.name, fcb), "a pattern finds only valid 8.3 names");
             FUZZ_CHECK(seen.insert(name).second, "a search finds each name once");
         }
     }
@@ -143,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char arg0[] = "wminstall";
     char* argv[] = {arg0, nullptr};
     pc.StartDos(1, argv);
-    FUZZ_CHECK(wm::host::gDrives.current == 3, "started on D:, which holds the working directory");
+    FUZZ_CHECK(pc.CurrentDriveIndex() == 3, "started on D:, which holds the working directory");
     for (const std::string& path : paths) TryPath(pc, path);
     return 0;
 }

@@ -144,6 +144,12 @@ void OpenPaths(wm::Pc& pc, const char* machine) {
     EXPECT_EQ(pc.DosOpen("\\D*R\\IN.TXT", kOpenRead), -3) << machine;
     EXPECT_EQ(pc.DosCreate("NOPE\\NEW.TXT", 0), -3) << machine;
     EXPECT_EQ(pc.DosOpen(std::string(256, 'A').c_str(), kOpenRead), -3) << machine << ": longer than any DOS path";
+    // A drive's root is no entry to a call on a name; a directory is no file.
+    EXPECT_EQ(pc.DosOpen("\\", kOpenRead), -3) << machine;
+    EXPECT_EQ(pc.DosCreate("D:\\", 0), -3) << machine;
+    EXPECT_EQ(pc.DosMakeDir("\\"), -3) << machine;
+    EXPECT_EQ(pc.DosGetAttr("D:\\."), -3) << machine;
+    EXPECT_EQ(pc.DosOpen(".", kOpenRead), -5) << machine;
     EXPECT_EQ(pc.DosChangeDir("DIR\\"), -3) << machine << ": a trailing separator";
     EXPECT_EQ(pc.DosChangeDir(".."), 0) << machine;
     EXPECT_EQ(pc.DosChangeDir(".."), -3) << machine << ": above the root";

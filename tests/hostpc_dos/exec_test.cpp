@@ -87,11 +87,11 @@ TEST_F(HostExecTest, TheHostPathOfADosPath) {
     };
     char out[4096];
     for (const auto& [dos, host] : cases) {
-        ASSERT_EQ(pc_.HostPathOf(dos.c_str(), out, sizeof out), 0) << dos;
+        ASSERT_EQ(pc_.HostPath(dos.c_str(), out, sizeof out), 0) << dos;
         EXPECT_EQ(std::string(out), host) << dos;
     }
-    EXPECT_EQ(pc_.HostPathOf("NONE\\X.ZIP", out, sizeof out), -3);
-    EXPECT_EQ(pc_.HostPathOf("MAIL\\WM.CFG", out, Host("Mail/Wm.Cfg").size()), -3) << "one byte too small";
+    EXPECT_EQ(pc_.HostPath("NONE\\X.ZIP", out, sizeof out), -3);
+    EXPECT_EQ(pc_.HostPath("MAIL\\WM.CFG", out, Host("Mail/Wm.Cfg").size()), -3) << "one byte too small";
 }
 
 // The interpreter COMSPEC names by default gets the tail as it is and gives

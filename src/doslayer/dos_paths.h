@@ -6,7 +6,7 @@
 // means is the drive's to say.
 #pragma once
 
-#include "pc/dos_names.h"
+#include "doslayer/dos_names.h"
 #include "pc/pc.h"
 
 namespace wm {

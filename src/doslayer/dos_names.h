@@ -1,6 +1,6 @@
-// DOS's rules for names and drives, as every PC's DOS side applies them:
-// separators, upper case, the 11-byte blank-padded form wildcards match on,
-// and drive numbers.
+// DOS's rules for names and drives: separators, upper case, which names an
+// 8.3 directory entry can hold, the 11-byte blank-padded form wildcards
+// match on, and drive numbers.
 #pragma once
 
 #include "base/bytes.h"
@@ -11,6 +11,19 @@ namespace wm {
 constexpr bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 // DOS upper-cases ASCII letters only.
 constexpr char DosUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+bool HasWildcards(const char* name);
+
+// The 11-byte form of a name an 8.3 entry can hold as it stands: up to 8
+// and 3 characters DOS allows (code page 437 letters included), upper
+// case; false for any other name ("." and ".." too).
+bool Fcb83(const char* name, char (&fcb)[11]);
+// The name DOS makes of a name given to a call: cut to 8 and 3 characters,
+// upper case ("readme.text" is README.TEX); false when it has a character
+// DOS refuses, a second dot or no name before the dot.
+bool DosCanonicalName(const char* name, char (&out)[13]);
+// The name a search reports for an entry's name: a valid 8.3 name in upper
+// case, any other (a host's long name) as it is, cut to 12 characters.
+void DosNameOf(const char* name, char (&out)[13]);
 
 // A pattern's 11-byte form: upper case, "*" fills the rest of its field with
 // "?", characters past a field's width dropped; "." and ".." stand as they are.
