@@ -101,9 +101,9 @@ bool AppendComponent(char (&path)[kHostPathMax], size_t& len, const char* name, 
 // the host's error (it could not look: EIO, EACCES ...).
 bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct stat& st);
 
-// What COMSPEC names when the environment has none: the PC's own
-// interpreter, which carries out "/c PROGRAM ARGS >NUL" itself. No DOS path
-// can name a real file so ("<" and ">" are not DOS name characters).
+// What COMSPEC names when the environment has none: the interpreter the
+// shell installs on the PC (HostPc::SetInterpreter). No DOS path can name a
+// real file so ("<" and ">" are not DOS name characters).
 extern const char kBuiltinShell[];
 
 }  // namespace wm::host
