@@ -104,17 +104,12 @@ bool IsProgramName(const char* name) {
 }
 
 // A file reached through a symbolic link is never written to (the layer
-// refuses it): a link named like a release file in a folder others may
-// write to would otherwise send the installer's writes wherever it points
-// (a real risk when run as root). Only the last component counts; folders
-// on the way may well be links. Reading through a link stays allowed.
-bool IsLink(const char* host) {
-    struct stat st;
-    return gSys.lstat(host, &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// Opens for writing without following a link, so a link put there after the
-// layer looked is refused as well.
+// refuses it, DiskPlace::link): a link named like a release file in a
+// folder others may write to would otherwise send the installer's writes
+// wherever it points (a real risk when run as root). Only the last
+// component counts; folders on the way may well be links. Reading through a
+// link stays allowed. This opens for writing without following a link, so
+// a link put there after the layer looked is refused as well.
 int OpenForWriting(const char* host, int flags, mode_t mode, Want want, int16_t& error) {
     int fd = Uninterrupted([&] { return gSys.open(host, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) error = errno == ELOOP ? int16_t(-kErrAccessDenied) : DosFailure(errno, want);
@@ -171,7 +166,6 @@ void HostPc::StartDos(int argc, char** argv) {
     char running[kHostPathMax];
     const bool found = RunningFile(argc > 0 ? argv[0] : nullptr, running);
     StartDrives(*this, found ? running : nullptr);
-    gStarted = this;
     BuildCommandTail(argc, argv);
     gProgramPath[0] = 0;
     if (found) FindProgramPath(running);
@@ -256,7 +250,7 @@ int16_t HostPc::DiskFind(DiskPlace& place, const char* name, bool exact) {
     }
     place.exists = found;
     if (found) place.entry = EntryOf(st);
-    place.link = IsLink(place.at);
+    place.link = IsSymbolicLink(place.at);
     return 0;
 }
 

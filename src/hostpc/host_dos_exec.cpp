@@ -53,11 +53,12 @@ ProgramKind KindOf(const char* hostPath) {
 }
 
 int16_t HostPc::HostPath(const char* dosPath, char* out, size_t size) {
-    Resolved r;
-    if (int16_t e = Resolve(dosPath, Want::kNew, r)) return e;
-    const size_t n = strlen(r.host);
+    static wm::DiskPlace place;
+    if (int16_t e = LocatePath(dosPath, true, place)) return e;
+    const char* host = HostPathOf(place);
+    const size_t n = strlen(host);
     if (n >= size) return -kErrPathNotFound;
-    memcpy(out, r.host, n + 1);
+    memcpy(out, host, n + 1);
     return 0;
 }
 
@@ -102,19 +103,19 @@ int16_t HostPc::RunHostProgram(const char* file, char* const argv[], int& status
 
 int16_t HostPc::DosExec(const char* program, const char* tail) {
     if (FoldEqual(program, kBuiltinShell)) return interpreter_ != nullptr ? interpreter_(*this, tail) : -kErrFileNotFound;
-    Resolved r;
-    if (int16_t e = Resolve(program, Want::kExisting, r)) return e;
-    if (!r.exists || !S_ISREG(r.st.st_mode)) return -kErrFileNotFound;
+    static wm::DiskPlace place;
+    if (int16_t e = LocatePath(program, false, place)) return e;
+    if (!place.exists || place.entry.odd || (place.entry.attr & kAttrDirectory) != 0) return -kErrFileNotFound;
     // A DOS program is not run, even where the system could hand it on.
-    if (KindOf(r.host) != ProgramKind::kHost) return -kErrAccessDenied;
+    if (KindOf(place.at) != ProgramKind::kHost) return -kErrAccessDenied;
     TailWords w;
     SplitTail(tail, w);
     char* argv[kMaxTailWords + 2];
-    argv[0] = r.host;
+    argv[0] = place.at;
     for (int k = 0; k < w.count; ++k) argv[1 + k] = w.word[k];
     argv[1 + w.count] = nullptr;
     int status = 0;
-    return RunHostProgram(r.host, argv, status);
+    return RunHostProgram(place.at, argv, status);
 }
 
 }  // namespace wm::host

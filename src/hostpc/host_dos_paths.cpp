@@ -218,17 +218,9 @@ bool Lookup(char (&path)[kHostPathMax], size_t& len, const char* name, struct st
     return none(NothingThere(errno) ? ENOENT : errno);
 }
 
-HostPc* gStarted;  // the host PC whose DOS side started last
-
-int16_t Resolve(const char* dosPath, Want want, Resolved& r) {
-    static wm::DiskPlace place;
-    if (gStarted == nullptr) return -kErrPathNotFound;
-    if (const int16_t e = gStarted->LocatePath(dosPath, want == Want::kNew, place)) return e;
-    r.drive = place.drive;
-    CopyString(r.host, sizeof r.host, HostPathOf(place));
-    r.nameAt = place.IsRoot() ? strlen(r.host) : place.nameAt;
-    r.exists = place.exists && gSys.stat(r.host, &r.st) == 0;
-    return 0;
+bool IsSymbolicLink(const char* host) {
+    struct stat st;
+    return gSys.lstat(host, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace wm::host

@@ -68,23 +68,10 @@ enum class Want {
     kNew,       // the caller may create the last component
 };
 
-// A DOS path resolved by the DOS layer as DOS's calls resolve it, to the
-// host path it names.
-struct Resolved {
-    uint8_t drive;
-    char host[kHostPathMax];  // the whole host path
-    size_t nameAt;            // where its last component starts in host (the end for a drive's root)
-    bool exists;
-    struct stat st;           // when exists
-
-    const char* Name() const { return host + nameAt; }
-};
-// The host PC whose DOS side started last (HostPc::StartDos).
-extern HostPc* gStarted;
-// Resolves a DOS path on it. 0 or -error.
-int16_t Resolve(const char* dosPath, Want want, Resolved& out);
 // The host path of a place of the DOS layer.
 inline const char* HostPathOf(const wm::DiskPlace& place) { return place.at[0] != 0 ? place.at : "/"; }
+// Whether the entry a host path names is a symbolic link (it is not followed).
+bool IsSymbolicLink(const char* host);
 // Whether a failed stat's errno says nothing is there (rather than that the
 // host could not look): a missing name or folder, a name too long to be
 // there, a link that leads nowhere.

@@ -5,7 +5,6 @@
 // line after the end saying why no backup was made.
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "hostshell/host_commands.h"
@@ -27,16 +26,11 @@ void SetBackupNote(const char* why, int number = -1) {
     }
 }
 
-bool IsSymlink(const char* hostPath) {
-    struct stat st;
-    return lstat(hostPath, &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // The folder part of a DOS path ("" or up to its last "\", "/" or ":").
 size_t FolderLength(const char* dosPath) {
     size_t at = 0;
     for (size_t i = 0; dosPath[i] != 0; ++i) {
-        if (dosPath[i] == '\\' || dosPath[i] == '/' || dosPath[i] == ':') at = i + 1;
+        if (wm::IsDosSeparator(dosPath[i]) || dosPath[i] == ':') at = i + 1;
     }
     return at;
 }
@@ -65,7 +59,7 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
     // zip would read or write through a link in the archive's place (the
     // installer sets whatever stands there aside first, so only a link put
     // there meanwhile gets here).
-    if (IsSymlink(archive)) {
+    if (IsSymbolicLink(archive)) {
         SetBackupNote("the archive's name is a symbolic link");
         return -kErrAccessDenied;
     }
@@ -88,7 +82,7 @@ int16_t RunZip(HostPc& pc, char** args, int argCount) {
         for (int16_t e = pc.DosFindFirst(pattern, 0, found); e == 0; e = pc.DosFindNext(found)) {
             memcpy(dosPath + folder, found.name, strlen(found.name) + 1);
             char path[kHostPathMax];
-            if (pc.HostPath(dosPath, path, sizeof path) != 0 || IsSymlink(path)) continue;
+            if (pc.HostPath(dosPath, path, sizeof path) != 0 || IsSymbolicLink(path)) continue;
             bool known = false;
             for (int k = kFirstFile; k < argc && !known; ++k) known = strcmp(argv[k], path) == 0;
             if (known) continue;

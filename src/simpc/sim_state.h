@@ -64,7 +64,7 @@ struct Resolved {
 };
 
 struct SimPc::Impl {
-    wm::DiskPc::State dos{};  // the DOS layer's drives, handles and searches
+    wm::DiskPc::State dos;  // the DOS layer's drives, handles and searches
     std::array<std::optional<Drive>, 26> drives;
     uint16_t clockDate = (1996 - 1980) * 512 + 1 * 32 + 1;
     uint16_t clockTime = 12 * 2048;

@@ -70,15 +70,13 @@ bool OnDriveD(const std::string& path) { return path.size() < 2 || path[1] != ':
 
 void TryPath(wm::host::HostPc& pc, const std::string& path) {
     using namespace wm::host;
-    Resolved r;
-    for (Want want : {Want::kExisting, Want::kNew}) {
-        if (Resolve(path.c_str(), want, r) != 0) continue;
-        FUZZ_CHECK(r.drive == 3, "a path on D: stays on D:");
-        FUZZ_CHECK(std::strncmp(r.host, gRoot.c_str(), gRoot.size()) == 0 &&
-                       (r.host[gRoot.size()] == 0 || r.host[gRoot.size()] == '/'),
+    char host[PATH_MAX];
+    if (pc.HostPath(path.c_str(), host, sizeof host) == 0) {
+        FUZZ_CHECK(std::strncmp(host, gRoot.c_str(), gRoot.size()) == 0 &&
+                       (host[gRoot.size()] == 0 || host[gRoot.size()] == '/'),
                    "a path on D: never leaves the folder of D:");
         char real[PATH_MAX];
-        if (realpath(r.host, real) != nullptr)
+        if (realpath(host, real) != nullptr)
             FUZZ_CHECK(std::strncmp(real, gRoot.c_str(), gRoot.size()) == 0 &&
                            (real[gRoot.size()] == 0 || real[gRoot.size()] == '/'),
                        "what a path on D: names lies in the folder of D:");
